@@ -1,0 +1,63 @@
+# Compiler and linker settings of the library targets, in one place.
+
+set(KELVARA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
+
+# Results must be plain IEEE double arithmetic, the same on every build:
+# no contraction into fused multiply-add, SSE2 rather than x87 on 32-bit x86.
+function(kelvara_library_flags target)
+    target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS}
+        -ffp-contract=off -fno-exceptions -fno-rtti)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    if(WIN32)
+        # No C runtime in the module: keep the compiler from emitting calls
+        # to memcpy and friends and from needing unwind tables.
+        target_compile_options(${target} PRIVATE
+            -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables)
+    endif()
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+        target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
+    endif()
+endfunction()
+
+# How the shared module is linked and what it exports.
+function(kelvara_module_settings target)
+    if(WIN32)
+        target_sources(${target} PRIVATE
+            ${PROJECT_SOURCE_DIR}/src/boundary/load_entry.cpp
+            ${PROJECT_SOURCE_DIR}/src/boundary/kelvara.def)
+        if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+            set(entry _kelvaraLoadEntry@12)
+        else()
+            set(entry kelvaraLoadEntry)
+        endif()
+        set_target_properties(${target} PROPERTIES
+            PREFIX "" OUTPUT_NAME Kelvara IMPORT_PREFIX "lib")
+        # Our own load entry, the process heap through KERNEL32, libgcc for
+        # the compiler's helpers: the module imports KERNEL32.dll alone.
+        target_link_options(${target} PRIVATE
+            -nostdlib -Wl,-e,${entry} -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+        target_link_libraries(${target} PRIVATE kernel32 gcc)
+    else()
+        set_target_properties(${target} PROPERTIES
+            OUTPUT_NAME kelvara
+            LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/boundary/kelvara.map)
+        target_link_options(${target} PRIVATE
+            -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/boundary/kelvara.map
+            -Wl,-z,relro -Wl,-z,now)
+        if(NOT KELVARA_SANITIZE)
+            target_link_options(${target} PRIVATE -Wl,--no-undefined)
+        endif()
+    endif()
+endfunction()
+
+# AddressSanitizer and UndefinedBehaviorSanitizer for every target of a
+# native build; any finding aborts the test that triggered it.
+option(KELVARA_SANITIZE "Build with ASan and UBSan" OFF)
+if(KELVARA_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,42 @@
+#ifndef KELVARA_BOUNDARY_WINDOW_CALL_H
+#define KELVARA_BOUNDARY_WINDOW_CALL_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvara {
+
+// Where a call's working memory comes from. allocate returns a block of the
+// requested size or nullptr; release takes exactly the blocks it returned.
+struct Heap {
+    void* (*allocate)(std::size_t bytes);
+    void (*release)(void* block);
+};
+
+// The export's arguments, as the host passed them.
+struct WindowRequest {
+    const double* samples;
+    std::int32_t fromEnd;
+    std::int32_t windowSize;
+    std::int32_t sampleCount;
+    std::int32_t startPosition;
+};
+
+// True when the request names a window the library evaluates: samples not
+// null, windowSize >= 2, sampleCount >= 6, 0 <= startPosition <
+// sampleCount - windowSize, and windowSize doubles representable in size_t.
+bool isAcceptedRequest(const WindowRequest& request);
+
+// Copies the request's window into window[0, windowSize) in position order,
+// reading the host's array forwards (fromEnd zero) or backwards.
+// Precondition: isAcceptedRequest(request).
+void copyWindow(const WindowRequest& request, double* window);
+
+// The whole call: checks, three blocks of windowSize doubles from heap, the
+// window copy, the estimate, release of every block on every path. Returns
+// +0.0 for a rejected request or a failed allocation.
+double evaluateRequest(const WindowRequest& request, const Heap& heap);
+
+}  // namespace kelvara
+
+#endif

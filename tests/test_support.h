@@ -1,0 +1,47 @@
+#ifndef KELVARA_TESTS_TEST_SUPPORT_H
+#define KELVARA_TESTS_TEST_SUPPORT_H
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace kelvara_test {
+
+inline std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Same value to the bit (so +0.0 differs from -0.0); any NaN matches any NaN.
+inline bool sameResult(double actual, double expected) {
+    if (std::isnan(expected)) return std::isnan(actual);
+    return bitsOf(actual) == bitsOf(expected);
+}
+
+// Shows the sign of zeros and NaN, for failure messages.
+inline std::string describe(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (value == 0.0) return std::signbit(value) ? "-0.0" : "+0.0";
+    return std::to_string(value);
+}
+
+inline std::string describe(const std::vector<double>& values) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) text += ", ";
+        text += describe(values[i]);
+    }
+    return text + "]";
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kMax = std::numeric_limits<double>::max();
+
+}  // namespace kelvara_test
+
+#endif
