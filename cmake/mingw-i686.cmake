@@ -1,6 +1,7 @@
 # Cross build for 32-bit Windows with Debian's MinGW-w64; tests run in Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(KELVARA_OBJDUMP i686-w64-mingw32-objdump)

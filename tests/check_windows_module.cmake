@@ -1,4 +1,4 @@
-# The DLL exports repeatedMedian alone, at ordinal 1, undecorated, and
+# The DLL exports repeatedMedian alone, undecorated, at ordinal 1, and
 # imports from KERNEL32.dll alone.
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE}
     OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -11,9 +11,15 @@ if(NOT imports STREQUAL "DLL Name: KERNEL32.dll")
     message(FATAL_ERROR "expected imports from KERNEL32.dll only: ${imports}")
 endif()
 
-string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([^\n]+\n)*)" table "${dump}")
-string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" exports "${CMAKE_MATCH_1}")
-if(NOT exports MATCHES "^\\[ *1\\] repeatedMedian$")
-    message(FATAL_ERROR "expected repeatedMedian at ordinal 1 only: ${exports}")
+if(NOT dump MATCHES "Ordinal Base 1\n")
+    message(FATAL_ERROR "expected the export ordinals to start at 1")
 endif()
-message(STATUS "imports: ${imports}; exports: ${exports}")
+string(REGEX MATCHALL "\\+base\\[ *[0-9]+\\]" ordinals "${dump}")
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([^\n]+\n)*)" table "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" names "${CMAKE_MATCH_1}")
+if(NOT ordinals MATCHES "^\\+base\\[ *1\\]$"
+   OR NOT names MATCHES "^\\[ *0\\] repeatedMedian$")
+    message(FATAL_ERROR "expected repeatedMedian at ordinal 1 only: "
+        "${ordinals} ${names}")
+endif()
+message(STATUS "imports: ${imports}; exports: ${names} (${ordinals})")

@@ -93,7 +93,7 @@ TEST(RepeatedMedianSlope, WindowsWithNaNReturnWithoutFault) {
     for (std::size_t n = 2; n <= 40; ++n) {
         std::vector<double> window(n);
         for (auto& v : window) v = value(rng);
-        window[rng() % n] = kNaN;
+        window[static_cast<std::size_t>(rng() % n)] = kNaN;
         (void)slopeOf(window);
         EXPECT_TRUE(std::isnan(slopeOf(std::vector<double>(n, kNaN))));
     }

@@ -4,33 +4,26 @@
 
 #include <thread>
 
+#include "host_cases.h"
 #include "loaded_module.h"
-#include "test_support.h"
 
 #ifndef KELVARA_MODULE_PATH
 #error "KELVARA_MODULE_PATH names the module under test"
 #endif
 
-namespace {
+namespace kelvara_test {
 
-using namespace kelvara_test;
+const LoadedModule& loadedModule() {
+    static const LoadedModule module(KELVARA_MODULE_PATH);
+    return module;
+}
 
 KelvaraRepeatedMedianFn exported() {
-    static const LoadedModule module(KELVARA_MODULE_PATH);
+    const LoadedModule& module = loadedModule();
     static const KelvaraRepeatedMedianFn function =
         module.loaded() ? module.resolve("repeatedMedian") : nullptr;
     return function;
 }
-
-// A host array with its arguments and the slope the call must return.
-struct HostCase {
-    const char* name;
-    std::vector<double> samples;
-    std::int32_t fromEnd;
-    std::int32_t windowSize;
-    std::int32_t startPosition;
-    double expected;
-};
 
 const std::vector<double> kSquares = {0, 1, 4, 9, 16, 25, 36, 49, 64, 81};
 const std::vector<double> kLine = {-8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12};
@@ -62,6 +55,12 @@ std::vector<HostCase> hostCases() {
     };
 }
 
+}  // namespace kelvara_test
+
+namespace {
+
+using namespace kelvara_test;
+
 TEST(Module, ExportsRepeatedMedian) { ASSERT_NE(exported(), nullptr); }
 
 TEST(Module, ReturnsTheDocumentedResults) {
@@ -75,9 +74,7 @@ TEST(Module, ReturnsTheDocumentedResults) {
         EXPECT_TRUE(sameResult(got, c.expected))
             << c.name << ": got " << describe(got) << ", expected "
             << describe(c.expected);
-        EXPECT_EQ(std::memcmp(samples.data(), c.samples.data(),
-                              samples.size() * sizeof(double)),
-                  0)
+        EXPECT_TRUE(sameBits(samples, c.samples))
             << c.name << ": the host's array changed";
     }
 }

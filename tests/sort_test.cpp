@@ -19,14 +19,6 @@ std::vector<std::uint64_t> sortedBits(const std::vector<double>& values) {
     return bits;
 }
 
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (bitsOf(a[i]) != bitsOf(b[i])) return false;
-    }
-    return true;
-}
-
 std::vector<double> sorted(std::vector<double> values) {
     sortAscending(values.data(), static_cast<std::int32_t>(values.size()));
     return values;

@@ -22,6 +22,13 @@ inline bool sameResult(double actual, double expected) {
     return bitsOf(actual) == bitsOf(expected);
 }
 
+// Same doubles to the bit, NaN included: the host's array is unchanged.
+inline bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() &&
+           (a.empty() ||
+            std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
 // Shows the sign of zeros and NaN, for failure messages.
 inline std::string describe(double value) {
     if (std::isnan(value)) return "NaN";
