@@ -7,4 +7,6 @@ while [ ! -f "$prefix_parent/CMakeCache.txt" ] && [ "$prefix_parent" != / ]; do
 done
 export WINEPREFIX="$prefix_parent/wineprefix"
 export WINEDEBUG=-all
+# No Mono or Gecko installers: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 exec wine "$@"

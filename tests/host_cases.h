@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "loaded_module.h"
+#include "kelvara_loader.h"
 #include "test_support.h"
 
 namespace kelvara_test {
 
 // The module under test, loaded once; null when it failed to load.
-const LoadedModule& loadedModule();
+const kelvara_host::LoadedModule& loadedModule();
 
 // repeatedMedian as resolved by name; null when missing.
 KelvaraRepeatedMedianFn exported();

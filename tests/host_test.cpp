@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "host_cases.h"
-#include "loaded_module.h"
+#include "kelvara_loader.h"
 
 #ifndef KELVARA_MODULE_PATH
 #error "KELVARA_MODULE_PATH names the module under test"
@@ -13,13 +13,13 @@
 
 namespace kelvara_test {
 
-const LoadedModule& loadedModule() {
-    static const LoadedModule module(KELVARA_MODULE_PATH);
+const kelvara_host::LoadedModule& loadedModule() {
+    static const kelvara_host::LoadedModule module(KELVARA_MODULE_PATH);
     return module;
 }
 
 KelvaraRepeatedMedianFn exported() {
-    const LoadedModule& module = loadedModule();
+    const kelvara_host::LoadedModule& module = loadedModule();
     static const KelvaraRepeatedMedianFn function =
         module.loaded() ? module.resolve("repeatedMedian") : nullptr;
     return function;

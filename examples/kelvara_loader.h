@@ -1,8 +1,9 @@
-#ifndef KELVARA_TESTS_LOADED_MODULE_H
-#define KELVARA_TESTS_LOADED_MODULE_H
+#ifndef KELVARA_EXAMPLES_KELVARA_LOADER_H
+#define KELVARA_EXAMPLES_KELVARA_LOADER_H
 
-// The built library, loaded the way a host loads it: LoadLibrary and
-// GetProcAddress on Windows, dlopen and dlsym elsewhere.
+// Loads the Kelvara module at run time, as a host does: LoadLibrary and
+// GetProcAddress on Windows, dlopen and dlsym elsewhere. Header-only; copy
+// it into a host project as it is.
 
 #include <string>
 
@@ -14,7 +15,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace kelvara_test {
+namespace kelvara_host {
 
 class LoadedModule {
 public:
@@ -64,6 +65,6 @@ private:
 #endif
 };
 
-}  // namespace kelvara_test
+}  // namespace kelvara_host
 
 #endif

@@ -1,0 +1,249 @@
+// Rolling trend of a price series: the repeated-median slope from Kelvara
+// next to the least-squares slope over the same window, as a table and as
+// an SVG chart. Loads the library at run time, as a host program does.
+//
+// usage: kelvara_demo [windowSize] [series.csv] [chart.svg]
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kelvara_loader.h"
+
+namespace {
+
+constexpr int kDefaultWindow = 64;
+constexpr int kTableRows = 16;
+
+struct Series {
+    std::vector<double> values;
+    std::string error;  // empty when the file was read
+};
+
+// Reads a CSV with a header line; the last field of every later line is the
+// value. Empty lines are skipped.
+Series readSeries(const std::string& path) {
+    Series series;
+    std::ifstream file(path);
+    if (!file) {
+        series.error = "cannot open '" + path + "'";
+        return series;
+    }
+    std::string line;
+    std::getline(file, line);
+    for (int lineNumber = 2; std::getline(file, line); ++lineNumber) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const std::string field = line.substr(line.rfind(',') + 1);
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(field.c_str(), &end);
+        if (field.empty() || *end != '\0' || errno == ERANGE ||
+            !std::isfinite(value)) {
+            series.error = path + ":" + std::to_string(lineNumber) + ": '" +
+                           field + "' is not a number";
+            return series;
+        }
+        series.values.push_back(value);
+    }
+    return series;
+}
+
+// Least-squares slope of values[first, first + n) against their index.
+double leastSquaresSlope(const std::vector<double>& values, std::size_t first,
+                         std::size_t n) {
+    const double meanX = (static_cast<double>(n) - 1.0) / 2.0;
+    double meanY = 0.0;
+    for (std::size_t i = 0; i < n; ++i) meanY += values[first + i];
+    meanY /= static_cast<double>(n);
+    double sxy = 0.0;
+    double sxx = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = static_cast<double>(i) - meanX;
+        sxy += dx * (values[first + i] - meanY);
+        sxx += dx * dx;
+    }
+    return sxy / sxx;
+}
+
+// Slopes of the window ending at each index t; NaN where no window fits.
+struct RollingSlopes {
+    std::vector<double> robust;
+    std::vector<double> leastSquares;
+};
+
+RollingSlopes computeSlopes(KelvaraRepeatedMedianFn repeatedMedian,
+                            const std::vector<double>& values, int window) {
+    const auto count = static_cast<std::int32_t>(values.size());
+    RollingSlopes slopes{std::vector<double>(values.size(), NAN),
+                         std::vector<double>(values.size(), NAN)};
+    // The newest sample is the front (position 0), so a positive slope is a
+    // rising trend. The oldest sample never belongs to a window.
+    int lastPercent = -1;
+    for (std::int32_t t = window; t < count; ++t) {
+        const std::int32_t startPosition = count - 1 - t;
+        const auto at = static_cast<std::size_t>(t);
+        slopes.robust[at] =
+            repeatedMedian(values.data(), 1, window, count, startPosition);
+        slopes.leastSquares[at] = leastSquaresSlope(
+            values, at + 1 - static_cast<std::size_t>(window),
+            static_cast<std::size_t>(window));
+        const int percent = static_cast<int>(100LL * (t - window + 1) /
+                                             (count - window));
+        if (percent / 10 != lastPercent / 10) {
+            std::fprintf(stderr, "\rrolling slopes: %3d%%", percent);
+            lastPercent = percent;
+        }
+    }
+    std::fprintf(stderr, "\n");
+    return slopes;
+}
+
+void printTable(const std::vector<double>& values, const RollingSlopes& slopes,
+                int window) {
+    std::printf("%8s %12s %16s %16s\n", "position", "value", "repeated median",
+                "least squares");
+    const std::size_t first = static_cast<std::size_t>(window);
+    const std::size_t step = (values.size() - first) / kTableRows + 1;
+    for (std::size_t t = first; t < values.size(); t += step) {
+        std::printf("%8zu %12.2f %16.4f %16.4f\n", t, values[t],
+                    slopes.robust[t], slopes.leastSquares[t]);
+    }
+}
+
+// Maps data coordinates into one panel of the chart.
+struct Panel {
+    double top, height, minValue, maxValue;
+    double width, count;
+
+    double x(std::size_t i) const {
+        return 60.0 + width * static_cast<double>(i) / (count - 1.0);
+    }
+    double y(double v) const {
+        return top + height * (maxValue - v) / (maxValue - minValue);
+    }
+};
+
+std::string polyline(const std::vector<double>& data, const Panel& panel,
+                     const char* colour, double strokeWidth) {
+    std::ostringstream out;
+    out << "<polyline fill=\"none\" stroke=\"" << colour
+        << "\" stroke-width=\"" << strokeWidth << "\" points=\"";
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (std::isnan(data[i])) continue;
+        out << panel.x(i) << ',' << panel.y(data[i]) << ' ';
+    }
+    out << "\"/>\n";
+    return out.str();
+}
+
+void bounds(const std::vector<double>& data, double* low, double* high) {
+    for (double v : data) {
+        if (std::isnan(v)) continue;
+        *low = std::fmin(*low, v);
+        *high = std::fmax(*high, v);
+    }
+}
+
+std::string chartSvg(const std::vector<double>& values,
+                     const RollingSlopes& slopes, int window) {
+    constexpr double kWidth = 1000, kPlotWidth = 920;
+    const double count = static_cast<double>(values.size());
+    double lowValue = INFINITY, highValue = -INFINITY;
+    bounds(values, &lowValue, &highValue);
+    double lowSlope = 0, highSlope = 0;
+    bounds(slopes.robust, &lowSlope, &highSlope);
+    bounds(slopes.leastSquares, &lowSlope, &highSlope);
+    const Panel top{40, 250, lowValue, highValue, kPlotWidth, count};
+    const Panel bottom{340, 250, lowSlope, highSlope, kPlotWidth, count};
+
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth
+        << "\" height=\"640\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+        << "<text x=\"60\" y=\"25\">Series (" << values.size()
+        << " points)</text>\n"
+        << polyline(values, top, "#444", 1)
+        << "<text x=\"60\" y=\"325\">Slope per step over a window of "
+        << window << " points: <tspan fill=\"#c0392b\">least squares"
+        << "</tspan>, <tspan fill=\"#1f6fb2\">repeated median</tspan></text>\n"
+        << "<line x1=\"60\" x2=\"" << 60 + kPlotWidth << "\" y1=\""
+        << bottom.y(0) << "\" y2=\"" << bottom.y(0)
+        << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n"
+        << polyline(slopes.leastSquares, bottom, "#c0392b", 1)
+        << polyline(slopes.robust, bottom, "#1f6fb2", 1.5);
+    for (const Panel* panel : {&top, &bottom}) {
+        svg << "<text x=\"55\" y=\"" << panel->top + 10
+            << "\" text-anchor=\"end\">" << panel->maxValue << "</text>\n"
+            << "<text x=\"55\" y=\"" << panel->top + panel->height
+            << "\" text-anchor=\"end\">" << panel->minValue << "</text>\n";
+    }
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+bool parseWindow(const char* text, int* window) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno == ERANGE || value < 2 ||
+        value > 1000000) {
+        return false;
+    }
+    *window = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int window = kDefaultWindow;
+    if (argc > 1 && !parseWindow(argv[1], &window)) {
+        std::fprintf(stderr, "window size must be a whole number from 2, got '%s'\n",
+                     argv[1]);
+        return 2;
+    }
+    const std::string csvPath = argc > 2 ? argv[2] : KELVARA_DEMO_DATA;
+    const std::string svgPath = argc > 3 ? argv[3] : "rolling-slope.svg";
+
+    const Series series = readSeries(csvPath);
+    if (!series.error.empty()) {
+        std::fprintf(stderr, "%s\n", series.error.c_str());
+        return 1;
+    }
+    // Every window leaves out the oldest sample, and the library wants six.
+    const std::size_t needed = std::max<std::size_t>(6, std::size_t(window) + 1);
+    if (series.values.size() < needed) {
+        std::fprintf(stderr,
+                     "%s holds %zu values; a window of %d needs at least %zu\n",
+                     csvPath.c_str(), series.values.size(), window, needed);
+        return 1;
+    }
+
+    const kelvara_host::LoadedModule module(KELVARA_DEMO_MODULE);
+    const KelvaraRepeatedMedianFn repeatedMedian =
+        module.loaded() ? module.resolve("repeatedMedian") : nullptr;
+    if (repeatedMedian == nullptr) {
+        std::fprintf(stderr, "cannot load repeatedMedian from %s\n",
+                     KELVARA_DEMO_MODULE);
+        return 1;
+    }
+
+    const RollingSlopes slopes =
+        computeSlopes(repeatedMedian, series.values, window);
+    printTable(series.values, slopes, window);
+
+    std::ofstream svg(svgPath);
+    svg << chartSvg(series.values, slopes, window);
+    if (!svg) {
+        std::fprintf(stderr, "cannot write %s\n", svgPath.c_str());
+        return 1;
+    }
+    std::printf("chart: %s\n", svgPath.c_str());
+    return 0;
+}
