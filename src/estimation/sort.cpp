@@ -3,9 +3,6 @@
 namespace kelvara {
 namespace {
 
-// Ranges of at most this many elements go straight to insertion sort.
-constexpr std::int32_t kInsertionSortMaxElements = 7;
-
 // The smaller part is always continued, so the stack holds at most d ranges
 // where 9 * 2^(d - 1) - 1 <= n: 28 for n = 2^31 - 1. 40 leaves ample room.
 constexpr int kPendingStackCapacity = 40;
@@ -21,9 +18,19 @@ void swapEntries(double* entries, std::int32_t a, std::int32_t b) {
     entries[b] = kept;
 }
 
-// Insertion sort of the inclusive range [low, high]. An element moves down
-// past every earlier element that is not <= it, so a NaN being placed lands
-// at low and a NaN already in place is moved past.
+// Orders entries[low], entries[low + 1] (holding the middle element) and
+// entries[high] by their median of three. Afterwards entries[high] <
+// entries[low + 1] is false whatever the values, NaN included.
+void orderMedianOfThree(double* entries, std::int32_t low, std::int32_t high) {
+    const std::int32_t middle = low + (high - low) / 2;
+    swapEntries(entries, middle, low + 1);
+    if (entries[high] < entries[low]) swapEntries(entries, low, high);
+    if (entries[high] < entries[low + 1]) swapEntries(entries, low + 1, high);
+    if (entries[low + 1] < entries[low]) swapEntries(entries, low, low + 1);
+}
+
+}  // namespace
+
 void insertionSort(double* entries, std::int32_t low, std::int32_t high) {
     for (std::int32_t p = low + 1; p <= high; ++p) {
         const double v = entries[p];
@@ -36,23 +43,7 @@ void insertionSort(double* entries, std::int32_t low, std::int32_t high) {
     }
 }
 
-// Orders entries[low], entries[low + 1] (holding the middle element) and
-// entries[high] by their median of three. Afterwards entries[high] <
-// entries[low + 1] is false whatever the values, NaN included.
-void orderMedianOfThree(double* entries, std::int32_t low, std::int32_t high) {
-    const std::int32_t middle = low + (high - low) / 2;
-    swapEntries(entries, middle, low + 1);
-    if (entries[high] < entries[low]) swapEntries(entries, low, high);
-    if (entries[high] < entries[low + 1]) swapEntries(entries, low + 1, high);
-    if (entries[low + 1] < entries[low]) swapEntries(entries, low, low + 1);
-}
-
-// Partitions the inclusive range [low, high] (at least 8 elements) around
-// the median of three. On return the pivot sits at *pivotAt, the left part
-// is [low, *pivotAt - 1] and the right part [*rightStart, high]; an element
-// left between them compares equal to the pivot or is NaN.
-void partition(double* entries, std::int32_t low, std::int32_t high,
-               std::int32_t* pivotAt, std::int32_t* rightStart) {
+Partition partition(double* entries, std::int32_t low, std::int32_t high) {
     orderMedianOfThree(entries, low, high);
     const double v = entries[low + 1];
     std::int32_t i = low + 1;
@@ -67,11 +58,8 @@ void partition(double* entries, std::int32_t low, std::int32_t high,
     }
     entries[low + 1] = entries[j];
     entries[j] = v;
-    *pivotAt = j;
-    *rightStart = i;
+    return Partition{j, i};
 }
-
-}  // namespace
 
 void sortAscending(double* entries, std::int32_t n) {
     Range pending[kPendingStackCapacity];
@@ -79,7 +67,7 @@ void sortAscending(double* entries, std::int32_t n) {
     std::int32_t low = 0;
     std::int32_t high = n - 1;
     for (;;) {
-        if (high - low < kInsertionSortMaxElements) {
+        if (high - low + 1 <= kInsertionSortMaxElements) {
             insertionSort(entries, low, high);
             if (pendingCount == 0) return;
             --pendingCount;
@@ -87,17 +75,15 @@ void sortAscending(double* entries, std::int32_t n) {
             high = pending[pendingCount].high;
             continue;
         }
-        std::int32_t j = 0;
-        std::int32_t i = 0;
-        partition(entries, low, high, &j, &i);
+        const Partition parts = partition(entries, low, high);
         // Defer the larger part, continue with the smaller; on a tie the
         // right part is deferred.
-        if (high - i + 1 >= j - low) {
-            pending[pendingCount++] = Range{i, high};
-            high = j - 1;
+        if (high - parts.rightStart + 1 >= parts.pivotAt - low) {
+            pending[pendingCount++] = Range{parts.rightStart, high};
+            high = parts.pivotAt - 1;
         } else {
-            pending[pendingCount++] = Range{low, j - 1};
-            low = i;
+            pending[pendingCount++] = Range{low, parts.pivotAt - 1};
+            low = parts.rightStart;
         }
     }
 }

@@ -15,6 +15,29 @@ namespace kelvara {
 // n <= 1 reads and writes nothing.
 void sortAscending(double* entries, std::int32_t n);
 
+// Ranges of at most this many elements go straight to insertion sort.
+constexpr std::int32_t kInsertionSortMaxElements = 7;
+
+// The sort's steps, for selection to share. Ranges are inclusive.
+
+// Insertion sort of [low, high]. An element moves down past every earlier
+// element that is not <= it, so a NaN being placed lands at low and a NaN
+// already in place is moved past.
+void insertionSort(double* entries, std::int32_t low, std::int32_t high);
+
+// Result of partition: the pivot sits at pivotAt, the left part is
+// [low, pivotAt - 1] and the right part [rightStart, high]; an element left
+// between them compares equal to the pivot or is NaN. Without NaN, no left
+// element is greater than the pivot and no right element smaller.
+struct Partition {
+    std::int32_t pivotAt;
+    std::int32_t rightStart;
+};
+
+// Partitions [low, high], at least 8 elements, around their median of three
+// (first, middle, last).
+Partition partition(double* entries, std::int32_t low, std::int32_t high);
+
 }  // namespace kelvara
 
 #endif
