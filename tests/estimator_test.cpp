@@ -1,9 +1,9 @@
-#include "estimation/repeated_median.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "estimation/slope_arithmetic.h"
+#include "reference/estimators.h"
 #include "test_support.h"
 
 namespace {
@@ -12,13 +12,24 @@ using kelvara::midpoint;
 using kelvara::pairSlope;
 using namespace kelvara_test;
 
-double slopeOf(const std::vector<double>& window) {
-    const auto n = static_cast<std::int32_t>(window.size());
-    std::vector<double> slopes(window.size() - 1);
-    std::vector<double> pointMedians(window.size());
-    return kelvara::repeatedMedianSlope(window.data(), n, slopes.data(),
-                                        pointMedians.data());
-}
+using Estimators = ::testing::Types<LibraryEstimator, ReferenceEstimator>;
+
+struct EstimatorNames {
+    template <typename Estimator>
+    static std::string GetName(int /*index*/) {
+        return Estimator::kName;
+    }
+};
+
+// Every estimator, the plain reference included, must pass these.
+template <typename Estimator>
+class RepeatedMedianSlope : public ::testing::Test {
+protected:
+    static double slopeOf(const std::vector<double>& window) {
+        return estimate<Estimator>(window);
+    }
+};
+TYPED_TEST_SUITE(RepeatedMedianSlope, Estimators, EstimatorNames);
 
 struct WindowCase {
     const char* name;
@@ -26,7 +37,7 @@ struct WindowCase {
     double expected;
 };
 
-TEST(RepeatedMedianSlope, StatedCases) {
+TYPED_TEST(RepeatedMedianSlope, StatedCases) {
     const WindowCase cases[] = {
         {"worked example", {3, 2, 0}, 1.5},
         {"two points give their difference", {5, 2}, 3.0},
@@ -45,17 +56,17 @@ TEST(RepeatedMedianSlope, StatedCases) {
         {"a NaN sample among a line", {kNaN, 3, 2, 1}, 1.0},
     };
     for (const auto& c : cases) {
-        const double got = slopeOf(c.window);
+        const double got = this->slopeOf(c.window);
         EXPECT_TRUE(sameResult(got, c.expected))
             << c.name << " " << describe(c.window) << ": got " << describe(got)
             << ", expected " << describe(c.expected);
     }
 }
 
-TEST(RepeatedMedianSlope, ConstantWindowsGivePositiveZero) {
+TYPED_TEST(RepeatedMedianSlope, ConstantWindowsGivePositiveZero) {
     for (double level : {0.0, -0.0, 1.0, -3.75, 1e300}) {
         for (std::size_t n = 2; n <= 300; ++n) {
-            const double got = slopeOf(std::vector<double>(n, level));
+            const double got = this->slopeOf(std::vector<double>(n, level));
             ASSERT_TRUE(sameResult(got, 0.0))
                 << "n = " << n << ", level " << level << ": " << describe(got);
         }
@@ -64,7 +75,7 @@ TEST(RepeatedMedianSlope, ConstantWindowsGivePositiveZero) {
 
 // Four or more points on an exact line: any one point may be replaced by any
 // finite value without moving the estimate.
-TEST(RepeatedMedianSlope, CollinearWindowsIgnoreOneReplacedPoint) {
+TYPED_TEST(RepeatedMedianSlope, CollinearWindowsIgnoreOneReplacedPoint) {
     const double replacements[] = {0.0,  -0.0, 1e15, -1e15,
                                    kMax, -kMax, 123.5, 4.9e-324};
     for (std::int32_t n = 4; n <= 40; ++n) {
@@ -73,12 +84,12 @@ TEST(RepeatedMedianSlope, CollinearWindowsIgnoreOneReplacedPoint) {
             for (std::int32_t p = 0; p < n; ++p) {
                 line[static_cast<std::size_t>(p)] = 1000.0 - b * p;
             }
-            ASSERT_TRUE(sameResult(slopeOf(line), b)) << "n = " << n;
+            ASSERT_TRUE(sameResult(this->slopeOf(line), b)) << "n = " << n;
             for (std::size_t at = 0; at < line.size(); ++at) {
                 for (double replacement : replacements) {
                     auto window = line;
                     window[at] = replacement;
-                    ASSERT_TRUE(sameResult(slopeOf(window), b))
+                    ASSERT_TRUE(sameResult(this->slopeOf(window), b))
                         << "n = " << n << ", b = " << b << ", point " << at
                         << " = " << replacement;
                 }
@@ -87,15 +98,15 @@ TEST(RepeatedMedianSlope, CollinearWindowsIgnoreOneReplacedPoint) {
     }
 }
 
-TEST(RepeatedMedianSlope, WindowsWithNaNReturnWithoutFault) {
+TYPED_TEST(RepeatedMedianSlope, WindowsWithNaNReturnWithoutFault) {
     std::mt19937_64 rng(99);
     std::uniform_real_distribution<double> value(-10, 10);
     for (std::size_t n = 2; n <= 40; ++n) {
         std::vector<double> window(n);
         for (auto& v : window) v = value(rng);
         window[static_cast<std::size_t>(rng() % n)] = kNaN;
-        (void)slopeOf(window);
-        EXPECT_TRUE(std::isnan(slopeOf(std::vector<double>(n, kNaN))));
+        (void)this->slopeOf(window);
+        EXPECT_TRUE(std::isnan(this->slopeOf(std::vector<double>(n, kNaN))));
     }
 }
 

@@ -1,0 +1,132 @@
+// Rolling-window speed of the shipped export against the plain reference
+// estimator, side by side in one run. Slides each window size over a long
+// random walk of prices rounded to cents, one call per window, alternating
+// the two in rounds, and prints per size the median time per call and the
+// median of the per-round ratios (reference time / export time).
+//
+// usage: kelvara_bench [rounds] [windowSize...]
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "boundary/window_call.h"
+#include "kelvara_loader.h"
+#include "reference/reference_repeated_median.h"
+
+namespace {
+
+constexpr int kDefaultRounds = 7;
+constexpr std::int32_t kDefaultSizes[] = {8, 16, 64, 256, 1024, 4096};
+// Work per round and estimator, in reference slope evaluations.
+constexpr double kSlopesPerRound = 3e7;
+
+std::vector<double> centsWalk(std::size_t count) {
+    std::mt19937_64 rng(42);
+    std::vector<double> prices(count);
+    long cents = 100000;
+    for (auto& price : prices) {
+        cents += static_cast<long>(rng() % 41) - 20;
+        cents = std::max(cents, 100L);
+        price = static_cast<double>(cents) / 100.0;
+    }
+    return prices;
+}
+
+// The reference behind the same argument checks, copy and heap use as the
+// export, so both sides pay the same per-call overhead.
+double referenceCall(const double* samples, std::int32_t fromEnd,
+                     std::int32_t windowSize, std::int32_t sampleCount,
+                     std::int32_t startPosition) {
+    const kelvara::WindowRequest request{samples, fromEnd, windowSize,
+                                         sampleCount, startPosition};
+    if (!kelvara::isAcceptedRequest(request)) return 0.0;
+    const std::size_t bytes = static_cast<std::size_t>(windowSize) * sizeof(double);
+    auto* slopes = static_cast<double*>(std::malloc(bytes));
+    auto* pointMedians = static_cast<double*>(std::malloc(bytes));
+    auto* window = static_cast<double*>(std::malloc(bytes));
+    double slope = 0.0;
+    if (slopes != nullptr && pointMedians != nullptr && window != nullptr) {
+        kelvara::copyWindow(request, window);
+        slope = kelvara_reference::repeatedMedianSlope(window, windowSize,
+                                                       slopes, pointMedians);
+    }
+    std::free(window);
+    std::free(pointMedians);
+    std::free(slopes);
+    return slope;
+}
+
+struct Timing {
+    double seconds;
+    double checksum;
+};
+
+Timing slide(KelvaraRepeatedMedianFn call, const std::vector<double>& series,
+             std::int32_t windowSize, std::int32_t calls) {
+    const auto count = static_cast<std::int32_t>(series.size());
+    double checksum = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t position = 0; position < calls; ++position) {
+        checksum += call(series.data(), 1, windowSize, count, position);
+    }
+    const std::chrono::duration<double> elapsed =
+        std::chrono::steady_clock::now() - start;
+    return Timing{elapsed.count(), checksum};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle]
+                                  : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
+    std::vector<std::int32_t> sizes(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    if (argc > 2) {
+        sizes.clear();
+        for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    }
+
+    const kelvara_host::LoadedModule module(KELVARA_BENCH_MODULE);
+    const KelvaraRepeatedMedianFn exported =
+        module.loaded() ? module.resolve("repeatedMedian") : nullptr;
+    if (exported == nullptr) {
+        std::fprintf(stderr, "cannot load repeatedMedian from %s\n",
+                     KELVARA_BENCH_MODULE);
+        return 1;
+    }
+
+    std::printf("%8s %8s %16s %16s %8s\n", "window", "calls", "export ns/call",
+                "reference ns/call", "ratio");
+    for (const std::int32_t n : sizes) {
+        const double perCall = static_cast<double>(n) * n * (1 + std::log2(n));
+        const auto calls = static_cast<std::int32_t>(
+            std::clamp(kSlopesPerRound / perCall, 3.0, 200000.0));
+        const auto series = centsWalk(static_cast<std::size_t>(calls + n + 1));
+        std::vector<double> exportTimes, referenceTimes, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const Timing ours = slide(exported, series, n, calls);
+            const Timing plain = slide(referenceCall, series, n, calls);
+            if (ours.checksum != plain.checksum) {
+                std::fprintf(stderr, "window %d: results differ\n", n);
+                return 1;
+            }
+            exportTimes.push_back(ours.seconds);
+            referenceTimes.push_back(plain.seconds);
+            ratios.push_back(plain.seconds / ours.seconds);
+        }
+        std::printf("%8d %8d %16.0f %16.0f %8.1f\n", n, calls,
+                    median(exportTimes) / calls * 1e9,
+                    median(referenceTimes) / calls * 1e9, median(ratios));
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+#ifndef KELVARA_ESTIMATION_REPEATED_MEDIAN_H
+#define KELVARA_ESTIMATION_REPEATED_MEDIAN_H
+
+#include <cstdint>
+
+namespace kelvara {
+
+// Repeated-median (Siegel) slope of window[0, n), n >= 2, in position order:
+// window[p] lies at x = -p, so a positive slope means values rise towards
+// window[0]. The result is the median over the points j of the median of
+// j's n - 1 slopes (window[l] - window[j]) / (j - l), every median taken as
+// the library's sort would place the values: bit for bit what sorting each
+// point's slopes in order of l and then the point medians in order of j
+// gives, signed zeros included (any NaN where that gives NaN).
+// slopes and pointMedians are scratch arrays of n doubles each, overwritten.
+// Reads window only, allocates nothing, keeps no state.
+double repeatedMedianSlope(const double* window, std::int32_t n,
+                           double* slopes, double* pointMedians);
+
+}  // namespace kelvara
+
+#endif

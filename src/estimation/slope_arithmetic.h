@@ -1,0 +1,43 @@
+#ifndef KELVARA_ESTIMATION_SLOPE_ARITHMETIC_H
+#define KELVARA_ESTIMATION_SLOPE_ARITHMETIC_H
+
+#include <cmath>
+#include <cstdint>
+
+namespace kelvara {
+
+// Slope between the samples at positions j and l (j != l):
+// (atL - atJ) / (j - l), correctly rounded. A difference that overflows
+// between two finite samples is taken at half scale (halving is exact at
+// such magnitudes and |j - l| >= 1), so the slope is finite whenever the
+// exact quotient rounds to a finite double.
+inline double pairSlope(double atL, double atJ, std::int32_t j, std::int32_t l) {
+    const double steps = static_cast<double>(j) - static_cast<double>(l);
+    const double difference = atL - atJ;
+    if (std::isinf(difference) && std::isfinite(atL) && std::isfinite(atJ)) {
+        return ((atL * 0.5 - atJ * 0.5) / steps) * 2.0;
+    }
+    return difference / steps;
+}
+
+// (upper + lower) * 0.5; when the sum of two finite values overflows it is
+// taken at half scale, so the mean of finite values is never infinite.
+inline double midpoint(double upper, double lower) {
+    const double sum = upper + lower;
+    if (std::isinf(sum) && std::isfinite(upper) && std::isfinite(lower)) {
+        return upper * 0.5 + lower * 0.5;
+    }
+    return sum * 0.5;
+}
+
+// Median of sorted[0, count), count >= 1: the middle element for odd count,
+// else the midpoint of the upper and the lower middle element.
+inline double medianOfSorted(const double* sorted, std::int32_t count) {
+    const std::int32_t lowerMiddle = (count - 1) / 2;
+    if (count % 2 == 1) return sorted[lowerMiddle];
+    return midpoint(sorted[lowerMiddle + 1], sorted[lowerMiddle]);
+}
+
+}  // namespace kelvara
+
+#endif

@@ -1,0 +1,160 @@
+// The library's estimator against the plain reference on many generated
+// windows: the same bits for every input (any NaN for NaN).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "reference/estimators.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace kelvara_test;
+
+using Generator = std::function<std::vector<double>(std::mt19937_64&, std::size_t)>;
+
+double uniform(std::mt19937_64& rng, double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(rng);
+}
+
+std::size_t index(std::mt19937_64& rng, std::size_t n) {
+    return static_cast<std::size_t>(rng() % n);
+}
+
+// Prices rounded to cents: many tied slopes, zero slopes in flat stretches.
+std::vector<double> centsWalk(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    long cents = 10000;
+    for (auto& v : window) {
+        cents += static_cast<long>(rng() % 21) - 10;
+        v = static_cast<double>(cents) / 100.0;
+    }
+    return window;
+}
+
+std::vector<double> fewLevels(std::mt19937_64& rng, std::size_t n) {
+    const double levels[] = {-1.5, -0.0, 0.0, 2.0, 2.0, 7.25};
+    std::vector<double> window(n);
+    for (auto& v : window) v = levels[index(rng, std::size(levels))];
+    return window;
+}
+
+std::vector<double> constantStretches(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    double level = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (rng() % 9 == 0) level = std::round(uniform(rng, -50, 50));
+        window[i] = level;
+    }
+    return window;
+}
+
+// Exact lines with a few gross outliers.
+std::vector<double> lineWithOutliers(std::mt19937_64& rng, std::size_t n) {
+    const double slope = static_cast<double>(static_cast<int>(rng() % 11) - 5);
+    std::vector<double> window(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        window[p] = 500.0 - slope * static_cast<double>(p);
+    }
+    for (std::size_t k = 0; k < 1 + n / 10; ++k) {
+        window[index(rng, n)] = uniform(rng, -1e6, 1e6);
+    }
+    return window;
+}
+
+std::vector<double> wideMagnitudes(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (auto& v : window) {
+        const int exponent = static_cast<int>(rng() % 2099) - 1074;
+        v = std::ldexp(uniform(rng, -1, 1), exponent);
+    }
+    return window;
+}
+
+std::vector<double> hugeValues(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (auto& v : window) v = std::ldexp(uniform(rng, -1, 1), 1000 + static_cast<int>(rng() % 25));
+    return window;
+}
+
+std::vector<double> tinyValues(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (auto& v : window) v = std::ldexp(uniform(rng, -1, 1), -1074 + static_cast<int>(rng() % 60));
+    return window;
+}
+
+// A random walk with a few special values sprinkled in.
+std::vector<double> withSpecials(std::mt19937_64& rng, std::size_t n) {
+    const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, kMax, -kMax};
+    auto window = centsWalk(rng, n);
+    const std::size_t count = 1 + index(rng, 3);
+    for (std::size_t k = 0; k < count; ++k) {
+        window[index(rng, n)] = specials[index(rng, std::size(specials))];
+    }
+    return window;
+}
+
+struct Family {
+    const char* name;
+    Generator generate;
+};
+
+const Family kFamilies[] = {
+    {"cents walk", centsWalk},
+    {"few levels with signed zeros", fewLevels},
+    {"constant stretches", constantStretches},
+    {"line with outliers", lineWithOutliers},
+    {"wide magnitudes", wideMagnitudes},
+    {"huge values", hugeValues},
+    {"tiny values", tinyValues},
+    {"NaN, infinities and extremes", withSpecials},
+};
+
+void expectSameAsReference(const std::vector<double>& window,
+                           const char* family, std::uint64_t seed) {
+    const double expected = estimate<ReferenceEstimator>(window);
+    const double got = estimate<LibraryEstimator>(window);
+    ASSERT_TRUE(sameResult(got, expected))
+        << family << ", n = " << window.size() << ", seed " << seed
+        << ": library " << describe(got) << ", reference " << describe(expected);
+}
+
+std::size_t windowSize(std::mt19937_64& rng, std::size_t largest) {
+    // Mostly small and medium windows, where the branches are densest.
+    const std::size_t bands[] = {12, 64, 300, largest};
+    const std::size_t band = bands[index(rng, std::size(bands))];
+    return 2 + index(rng, band - 1);
+}
+
+TEST(Differential, MatchesTheReferenceOnGeneratedWindows) {
+    for (const auto& family : kFamilies) {
+        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+            std::mt19937_64 rng(seed * 7919);
+            const auto window = family.generate(rng, windowSize(rng, 700));
+            expectSameAsReference(window, family.name, seed);
+        }
+    }
+}
+
+TEST(Differential, MatchesTheReferenceOnLargeWindows) {
+    for (std::size_t n : {2047u, 2048u, 3001u}) {
+        for (const auto& family : kFamilies) {
+            std::mt19937_64 rng(n);
+            expectSameAsReference(family.generate(rng, n), family.name, n);
+        }
+    }
+}
+
+// Every size around the switch to the bracketed path and its sample sizes.
+TEST(Differential, MatchesTheReferenceAtEverySmallSize) {
+    for (std::size_t n = 2; n <= 130; ++n) {
+        for (const auto& family : kFamilies) {
+            std::mt19937_64 rng(n * 31);
+            expectSameAsReference(family.generate(rng, n), family.name, n);
+        }
+    }
+}
+
+}  // namespace
