@@ -1,5 +1,7 @@
 #include "estimation/repeated_median.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "estimation/selection.h"
@@ -29,7 +31,7 @@ constexpr std::int32_t kBracketMinPoints = 40;
 
 // The bracket spans the sample medians' middle rank plus and minus this
 // many standard deviations of that rank (sqrt(sampleSize) / 2).
-constexpr std::int32_t kBracketSigmasTimesTwo = 5;
+constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 
 // Below this magnitude no difference of two samples overflows, and no sum
 // of two slopes either.
@@ -150,7 +152,7 @@ struct Bracket {
 
 // Number of points whose exact medians set the bracket.
 std::int32_t bracketSampleSize(std::int32_t n) {
-    const std::int32_t size = 2 * squareRootFloor(n);
+    const std::int32_t size = 4 * squareRootFloor(n);
     return size < n ? size : n;
 }
 
@@ -176,15 +178,59 @@ struct OutsideCounts {
     std::int32_t above;
 };
 
-OutsideCounts countOutside(const double* slopes, std::int32_t count,
-                           const Bracket& bracket) {
-    std::int32_t below = 0;
-    std::int32_t above = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        below += slopes[i] < bracket.low;
-        above += slopes[i] > bracket.high;
+// Slopes of point j to l in [begin, end), stored at out[l - begin], with
+// the counts of those below and above the bracket added to *counts. Window
+// samples are modest, so each slope is a plain quotient. Two lanes at a
+// time with SSE2; the step count j - l is kept as a double, exact for every
+// 32-bit value, and falls by 2 per iteration.
+void slopesCounting(const double* window, std::int32_t begin, std::int32_t end,
+                    std::int32_t j, const Bracket& bracket, double* out,
+                    OutsideCounts* counts) {
+    const double atJ = window[j];
+    std::int32_t l = begin;
+    __m128d below = _mm_setzero_pd();
+    __m128d above = _mm_setzero_pd();
+    if (end - begin >= 2) {
+        const __m128d pivot = _mm_set1_pd(atJ);
+        const __m128d low = _mm_set1_pd(bracket.low);
+        const __m128d high = _mm_set1_pd(bracket.high);
+        const __m128d one = _mm_set1_pd(1.0);
+        const __m128d two = _mm_set1_pd(2.0);
+        __m128d steps = _mm_set_pd(static_cast<double>(j - begin - 1),
+                                   static_cast<double>(j - begin));
+        for (; l + 2 <= end; l += 2) {
+            const __m128d slope = _mm_div_pd(
+                _mm_sub_pd(_mm_loadu_pd(window + l), pivot), steps);
+            _mm_storeu_pd(out + (l - begin), slope);
+            below = _mm_add_pd(below, _mm_and_pd(_mm_cmplt_pd(slope, low), one));
+            above = _mm_add_pd(above, _mm_and_pd(_mm_cmpgt_pd(slope, high), one));
+            steps = _mm_sub_pd(steps, two);
+        }
     }
-    return OutsideCounts{below, above};
+    double belowLanes[2];
+    double aboveLanes[2];
+    _mm_storeu_pd(belowLanes, below);
+    _mm_storeu_pd(aboveLanes, above);
+    auto belowCount = static_cast<std::int32_t>(belowLanes[0] + belowLanes[1]);
+    auto aboveCount = static_cast<std::int32_t>(aboveLanes[0] + aboveLanes[1]);
+    for (; l < end; ++l) {
+        const double slope = (window[l] - atJ) / static_cast<double>(j - l);
+        out[l - begin] = slope;
+        belowCount += slope < bracket.low;
+        aboveCount += slope > bracket.high;
+    }
+    counts->below += belowCount;
+    counts->above += aboveCount;
+}
+
+// fillModestSlopes that also counts the slopes below and above the bracket.
+OutsideCounts fillModestSlopesCounting(const double* window, std::int32_t n,
+                                       std::int32_t j, const Bracket& bracket,
+                                       double* slopes) {
+    OutsideCounts counts{0, 0};
+    slopesCounting(window, 0, j, j, bracket, slopes, &counts);
+    slopesCounting(window, j + 1, n, j, bracket, slopes + j, &counts);
+    return counts;
 }
 
 // Moves the slopes inside the bracket to the front, in order; returns how
@@ -212,8 +258,8 @@ struct PointPlacement {
 PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
                           const Bracket& bracket, double* slopes) {
     const std::int32_t count = n - 1;
-    fillModestSlopes(window, n, j, slopes);
-    const OutsideCounts outside = countOutside(slopes, count, bracket);
+    const OutsideCounts outside =
+        fillModestSlopesCounting(window, n, j, bracket, slopes);
     const std::int32_t lower = (count - 1) / 2;
     const std::int32_t upper = count % 2 == 0 ? lower + 1 : lower;
     const std::int32_t insideEnd = count - outside.above;
