@@ -1,11 +1,10 @@
 #include "estimation/repeated_median.h"
 
-#include <emmintrin.h>
-
 #include <cmath>
 
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
+#include "estimation/slope_kernels.h"
 #include "estimation/sort.h"
 
 // How the estimate is found without sorting every point's slopes.
@@ -145,14 +144,9 @@ std::int32_t squareRootFloor(std::int32_t value) {
     return root;
 }
 
-struct Bracket {
-    double low;
-    double high;
-};
-
 // Number of points whose exact medians set the bracket.
 std::int32_t bracketSampleSize(std::int32_t n) {
-    const std::int32_t size = 4 * squareRootFloor(n);
+    const std::int32_t size = 2 * squareRootFloor(n);
     return size < n ? size : n;
 }
 
@@ -173,60 +167,11 @@ Bracket bracketAround(double* sampleMedians, std::int32_t size) {
     return Bracket{low, above[highRank - lowRank - 1]};
 }
 
-struct OutsideCounts {
-    std::int32_t below;
-    std::int32_t above;
-};
-
-// Slopes of point j to l in [begin, end), stored at out[l - begin], with
-// the counts of those below and above the bracket added to *counts. Window
-// samples are modest, so each slope is a plain quotient. Two lanes at a
-// time with SSE2; the step count j - l is kept as a double, exact for every
-// 32-bit value, and falls by 2 per iteration.
-void slopesCounting(const double* window, std::int32_t begin, std::int32_t end,
-                    std::int32_t j, const Bracket& bracket, double* out,
-                    OutsideCounts* counts) {
-    const double atJ = window[j];
-    std::int32_t l = begin;
-    __m128d below = _mm_setzero_pd();
-    __m128d above = _mm_setzero_pd();
-    if (end - begin >= 2) {
-        const __m128d pivot = _mm_set1_pd(atJ);
-        const __m128d low = _mm_set1_pd(bracket.low);
-        const __m128d high = _mm_set1_pd(bracket.high);
-        const __m128d one = _mm_set1_pd(1.0);
-        const __m128d two = _mm_set1_pd(2.0);
-        __m128d steps = _mm_set_pd(static_cast<double>(j - begin - 1),
-                                   static_cast<double>(j - begin));
-        for (; l + 2 <= end; l += 2) {
-            const __m128d slope = _mm_div_pd(
-                _mm_sub_pd(_mm_loadu_pd(window + l), pivot), steps);
-            _mm_storeu_pd(out + (l - begin), slope);
-            below = _mm_add_pd(below, _mm_and_pd(_mm_cmplt_pd(slope, low), one));
-            above = _mm_add_pd(above, _mm_and_pd(_mm_cmpgt_pd(slope, high), one));
-            steps = _mm_sub_pd(steps, two);
-        }
-    }
-    double belowLanes[2];
-    double aboveLanes[2];
-    _mm_storeu_pd(belowLanes, below);
-    _mm_storeu_pd(aboveLanes, above);
-    auto belowCount = static_cast<std::int32_t>(belowLanes[0] + belowLanes[1]);
-    auto aboveCount = static_cast<std::int32_t>(aboveLanes[0] + aboveLanes[1]);
-    for (; l < end; ++l) {
-        const double slope = (window[l] - atJ) / static_cast<double>(j - l);
-        out[l - begin] = slope;
-        belowCount += slope < bracket.low;
-        aboveCount += slope > bracket.high;
-    }
-    counts->below += belowCount;
-    counts->above += aboveCount;
-}
-
 // fillModestSlopes that also counts the slopes below and above the bracket.
 OutsideCounts fillModestSlopesCounting(const double* window, std::int32_t n,
                                        std::int32_t j, const Bracket& bracket,
                                        double* slopes) {
+    const SlopesCountingKernel slopesCounting = slopesCountingKernel();
     OutsideCounts counts{0, 0};
     slopesCounting(window, 0, j, j, bracket, slopes, &counts);
     slopesCounting(window, j + 1, n, j, bracket, slopes + j, &counts);
