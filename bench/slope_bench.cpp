@@ -38,9 +38,9 @@ std::vector<double> centsWalk(std::size_t count) {
 
 // The reference behind the same argument checks, copy and heap use as the
 // export, so both sides pay the same per-call overhead.
-double referenceCall(const double* samples, std::int32_t fromEnd,
-                     std::int32_t windowSize, std::int32_t sampleCount,
-                     std::int32_t startPosition) {
+double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
+                                 std::int32_t windowSize, std::int32_t sampleCount,
+                                 std::int32_t startPosition) {
     const kelvara::WindowRequest request{samples, fromEnd, windowSize,
                                          sampleCount, startPosition};
     if (!kelvara::isAcceptedRequest(request)) return 0.0;

@@ -4,9 +4,18 @@ set(KELVARA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
 
 # Results must be plain IEEE double arithmetic, the same on every build:
 # no contraction into fused multiply-add, SSE2 rather than x87 on 32-bit x86.
+# Tests that compile the library's inline arithmetic use the same flags.
+function(kelvara_float_flags target)
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+        target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
+    endif()
+endfunction()
+
 function(kelvara_library_flags target)
+    kelvara_float_flags(${target})
     target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS}
-        -ffp-contract=off -fno-exceptions -fno-rtti)
+        -fno-exceptions -fno-rtti)
     set_target_properties(${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         CXX_VISIBILITY_PRESET hidden
@@ -16,9 +25,6 @@ function(kelvara_library_flags target)
         # to memcpy and friends and from needing unwind tables.
         target_compile_options(${target} PRIVATE
             -fno-tree-loop-distribute-patterns -fno-asynchronous-unwind-tables)
-    endif()
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
-        target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
     endif()
 endfunction()
 

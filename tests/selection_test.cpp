@@ -1,0 +1,131 @@
+#include "estimation/selection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "estimation/slope_kernels.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace kelvara_test;
+
+std::vector<std::uint64_t> sortedBits(const std::vector<double>& values) {
+    std::vector<std::uint64_t> bits;
+    for (double v : values) bits.push_back(bitsOf(v));
+    std::sort(bits.begin(), bits.end());
+    return bits;
+}
+
+// values[k] has the sorted value, nothing before it is larger, nothing
+// after it smaller, and every value (zeros with their signs) is still there.
+void expectSelected(const std::vector<double>& input, std::int32_t k) {
+    auto values = input;
+    kelvara::selectNth(values.data(), static_cast<std::int32_t>(values.size()), k);
+    auto sorted = input;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = static_cast<std::size_t>(k);
+    ASSERT_EQ(values[at], sorted[at]) << "n = " << input.size() << ", k = " << k;
+    for (std::size_t i = 0; i < at; ++i) ASSERT_LE(values[i], values[at]);
+    for (std::size_t i = at + 1; i < values.size(); ++i) {
+        ASSERT_GE(values[i], values[at]);
+    }
+    ASSERT_EQ(sortedBits(values), sortedBits(input));
+    if (at + 1 < values.size()) {
+        EXPECT_EQ(kelvara::minimumOf(values.data() + at + 1,
+                                     static_cast<std::int32_t>(values.size() - at - 1)),
+                  sorted[at + 1]);
+    }
+}
+
+// Sorting networks finish every small range: by the 0-1 principle, a
+// network that sorts every array of zeros and ones sorts everything.
+TEST(SelectNth, SortsEveryZeroOneArrayUpToSixteen) {
+    for (std::int32_t n = 1; n <= 16; ++n) {
+        for (std::uint32_t pattern = 0; pattern < (1u << n); ++pattern) {
+            std::vector<double> values(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (pattern >> i) & 1u;
+            const auto ones = static_cast<std::int32_t>(__builtin_popcount(pattern));
+            kelvara::selectNth(values.data(), n, 0);
+            ASSERT_TRUE(std::is_sorted(values.begin(), values.end()))
+                << "n = " << n << ", pattern " << pattern;
+            ASSERT_EQ(std::count(values.begin(), values.end(), 1.0), ones);
+        }
+    }
+}
+
+TEST(SelectNth, FindsEveryRankWithTiesAndSignedZeros) {
+    std::mt19937_64 rng(3);
+    for (std::size_t n = 1; n <= 120; ++n) {
+        for (int distinct : {2, 5, 1000}) {
+            std::vector<double> values(n);
+            for (auto& v : values) {
+                const int k = static_cast<int>(rng() % static_cast<unsigned>(2 * distinct + 1)) - distinct;
+                v = k == 0 ? (rng() % 2 ? 0.0 : -0.0) : k * 0.5;
+            }
+            for (std::size_t k = 0; k < n; ++k) {
+                expectSelected(values, static_cast<std::int32_t>(k));
+            }
+        }
+    }
+}
+
+TEST(SelectNth, HandlesInfinitiesAndLargeAdversarialShapes) {
+    expectSelected({kInf, -kInf, 1.0, kInf, 0.0, -kInf, -0.0, 2.0, kInf}, 4);
+    for (std::size_t n : {1000u, 4097u}) {
+        std::vector<double> ascending(n), equal(n, -0.0), organPipe(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ascending[i] = static_cast<double>(i);
+            organPipe[i] = static_cast<double>(std::min(i, n - i));
+        }
+        for (const auto* values : {&ascending, &equal, &organPipe}) {
+            for (std::size_t k : {std::size_t{0}, n / 2, n - 1}) {
+                expectSelected(*values, static_cast<std::int32_t>(k));
+            }
+        }
+    }
+}
+
+// Every kernel this machine runs against the plain quotients and counts,
+// over ranges of every length and alignment.
+TEST(SlopesCountingKernels, MatchThePlainQuotients) {
+    int kernelCount = 0;
+    const kelvara::NamedKernel* kernels = kelvara::slopesCountingKernels(&kernelCount);
+    std::mt19937_64 rng(17);
+    std::uniform_real_distribution<double> value(-1e3, 1e3);
+    std::vector<double> window(80);
+    for (auto& v : window) v = std::round(value(rng) * 100) / 100;
+    window[5] = window[9];
+    window[40] = -0.0;
+    const kelvara::Bracket bracket{-3.25, 0.0};
+    for (int k = 0; k < kernelCount; ++k) {
+        if (!kernels[k].supported()) continue;
+        for (std::int32_t j : {0, 7, 79}) {
+            for (std::int32_t begin = 0; begin < 12; ++begin) {
+                for (std::int32_t end = begin; end <= 80; end += 3) {
+                    if (j >= begin && j < end) continue;
+                    std::vector<double> out(80, kNaN);
+                    kelvara::OutsideCounts counts{1, 2};
+                    kernels[k].kernel(window.data(), begin, end, j, bracket,
+                                      out.data(), &counts);
+                    kelvara::OutsideCounts expected{1, 2};
+                    for (std::int32_t l = begin; l < end; ++l) {
+                        const double slope = (window[static_cast<std::size_t>(l)] -
+                                              window[static_cast<std::size_t>(j)]) /
+                                             static_cast<double>(j - l);
+                        ASSERT_TRUE(sameResult(out[static_cast<std::size_t>(l - begin)], slope))
+                            << kernels[k].name << " j " << j << " l " << l;
+                        expected.below += slope < bracket.low;
+                        expected.above += slope > bracket.high;
+                    }
+                    ASSERT_EQ(counts.below, expected.below) << kernels[k].name;
+                    ASSERT_EQ(counts.above, expected.above) << kernels[k].name;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
