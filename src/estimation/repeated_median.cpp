@@ -186,7 +186,7 @@ std::int32_t keepInside(double* slopes, std::int32_t count,
     for (std::int32_t i = 0; i < count; ++i) {
         const double slope = slopes[i];
         slopes[kept] = slope;
-        kept += (slope >= bracket.low) & (slope <= bracket.high);
+        kept += (slope >= bracket.low && slope <= bracket.high) ? 1 : 0;
     }
     return kept;
 }
@@ -227,7 +227,8 @@ double bracketedRepeatedMedian(const double* window, std::int32_t n,
     const std::int32_t sampleSize = bracketSampleSize(n);
     for (std::int32_t i = 0; i < sampleSize; ++i) {
         const auto j = static_cast<std::int32_t>(
-            (2 * static_cast<std::int64_t>(i) + 1) * n / (2 * sampleSize));
+            (2 * static_cast<std::int64_t>(i) + 1) * n /
+            (2 * static_cast<std::int64_t>(sampleSize)));
         pointMedians[i] = exactPointMedian(window, n, j, true, slopes);
     }
     const Bracket bracket = bracketAround(pointMedians, sampleSize);

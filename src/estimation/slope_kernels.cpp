@@ -20,8 +20,8 @@ void slopesCountingTail(const double* window, std::int32_t l, std::int32_t end,
     for (; l < end; ++l) {
         const double slope = (window[l] - atJ) / static_cast<double>(j - l);
         out[l - begin] = slope;
-        counts->below += slope < bracket.low;
-        counts->above += slope > bracket.high;
+        counts->below += slope < bracket.low ? 1 : 0;
+        counts->above += slope > bracket.high ? 1 : 0;
     }
 }
 
@@ -101,12 +101,16 @@ __attribute__((target("avx"))) void slopesCountingAvx(
 // AVX needs the processor's support and the operating system's saving of
 // the YMM registers (OSXSAVE set and XCR0 enabling SSE and AVX state).
 bool processorRunsAvx() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
     if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
     const unsigned osxsave = 1u << 27;
     const unsigned avx = 1u << 28;
     if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return false;
-    unsigned xcr0Low = 0, xcr0High = 0;
+    unsigned xcr0Low = 0;
+    unsigned xcr0High = 0;
     __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
     return (xcr0Low & 6u) == 6u;
 }
