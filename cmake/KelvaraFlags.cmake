@@ -39,6 +39,10 @@ function(kelvara_module_settings target)
         else()
             set(entry kelvaraLoadEntry)
         endif()
+        enable_language(RC)
+        configure_file(${PROJECT_SOURCE_DIR}/src/boundary/kelvara.rc.in
+            ${PROJECT_BINARY_DIR}/kelvara.rc @ONLY)
+        target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/kelvara.rc)
         set_target_properties(${target} PROPERTIES
             PREFIX "" OUTPUT_NAME Kelvara IMPORT_PREFIX "lib")
         # Our own load entry, the process heap through KERNEL32, libgcc for
@@ -49,6 +53,8 @@ function(kelvara_module_settings target)
     else()
         set_target_properties(${target} PROPERTIES
             OUTPUT_NAME kelvara
+            VERSION ${PROJECT_VERSION}
+            SOVERSION ${PROJECT_VERSION_MAJOR}
             LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/boundary/kelvara.map)
         target_link_options(${target} PRIVATE
             -Wl,--version-script=${PROJECT_SOURCE_DIR}/src/boundary/kelvara.map

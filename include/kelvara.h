@@ -51,6 +51,12 @@
 
 #include <stdint.h>
 
+/* Library version; the build takes its version from these lines. */
+#define KELVARA_VERSION_MAJOR 0
+#define KELVARA_VERSION_MINOR 1
+#define KELVARA_VERSION_PATCH 0
+#define KELVARA_VERSION "0.1.0"
+
 #if defined(_WIN32)
 #  define KELVARA_CALL __stdcall
 #else

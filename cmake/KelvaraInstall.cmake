@@ -1,0 +1,31 @@
+# Install rules, the CMake package (find_package(Kelvara), Kelvara::kelvara),
+# the pkg-config file and the release archive of a single build.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS kelvara EXPORT KelvaraTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES include/kelvara.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(KELVARA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvara)
+install(EXPORT KelvaraTargets NAMESPACE Kelvara:: DESTINATION ${KELVARA_CMAKE_DIR})
+configure_package_config_file(cmake/KelvaraConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/KelvaraConfig.cmake INSTALL_DESTINATION ${KELVARA_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/KelvaraConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/KelvaraConfig.cmake
+    ${PROJECT_BINARY_DIR}/KelvaraConfigVersion.cmake DESTINATION ${KELVARA_CMAKE_DIR})
+
+configure_file(cmake/kelvara.pc.in ${PROJECT_BINARY_DIR}/kelvara.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/kelvara.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME kelvara)
+set(CPACK_PACKAGE_VENDOR Kelvara)
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_FILE_NAME kelvara-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+include(CPack)
