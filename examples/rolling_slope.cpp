@@ -4,6 +4,7 @@
 //
 // usage: kelvara_demo [windowSize] [series.csv] [chart.svg]
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kDefaultWindow = 64;
 constexpr int kTableRows = 16;
+// Runs that evaluate more slopes than this show a progress line.
+constexpr double kProgressMinSlopes = 2e8;
 
 struct Series {
     std::vector<double> values;
@@ -84,7 +87,9 @@ RollingSlopes computeSlopes(KelvaraRepeatedMedianFn repeatedMedian,
                          std::vector<double>(values.size(), NAN)};
     // The newest sample is the front (position 0), so a positive slope is a
     // rising trend. The oldest sample never belongs to a window.
-    int lastPercent = -1;
+    const double work = static_cast<double>(count - window) * window * window;
+    const bool showProgress = work > kProgressMinSlopes;
+    int shownPercent = -1;
     for (std::int32_t t = window; t < count; ++t) {
         const std::int32_t startPosition = count - 1 - t;
         const auto at = static_cast<std::size_t>(t);
@@ -93,14 +98,14 @@ RollingSlopes computeSlopes(KelvaraRepeatedMedianFn repeatedMedian,
         slopes.leastSquares[at] = leastSquaresSlope(
             values, at + 1 - static_cast<std::size_t>(window),
             static_cast<std::size_t>(window));
-        const int percent = static_cast<int>(100LL * (t - window + 1) /
-                                             (count - window));
-        if (percent / 10 != lastPercent / 10) {
+        const int percent =
+            static_cast<int>(100LL * (t - window + 1) / (count - window));
+        if (showProgress && percent != shownPercent) {
             std::fprintf(stderr, "\rrolling slopes: %3d%%", percent);
-            lastPercent = percent;
+            shownPercent = percent;
         }
     }
-    std::fprintf(stderr, "\n");
+    if (showProgress) std::fprintf(stderr, "\n");
     return slopes;
 }
 
@@ -116,18 +121,36 @@ void printTable(const std::vector<double>& values, const RollingSlopes& slopes,
     }
 }
 
-// Maps data coordinates into one panel of the chart.
+// Chart layout, in SVG user units.
+constexpr double kChartWidth = 1000;
+constexpr double kPlotLeft = 70;
+constexpr double kPlotWidth = 900;
+constexpr double kPanelHeight = 230;
+
+// Maps data coordinates into one panel of the chart; values outside
+// [minValue, maxValue] are drawn at the panel's edge.
 struct Panel {
-    double top, height, minValue, maxValue;
-    double width, count;
+    double top;
+    double minValue;
+    double maxValue;
+    std::size_t count;
 
     double x(std::size_t i) const {
-        return 60.0 + width * static_cast<double>(i) / (count - 1.0);
+        return kPlotLeft + kPlotWidth * static_cast<double>(i) /
+                               static_cast<double>(count - 1);
     }
     double y(double v) const {
-        return top + height * (maxValue - v) / (maxValue - minValue);
+        const double clamped = std::fmin(std::fmax(v, minValue), maxValue);
+        return top + kPanelHeight * (maxValue - clamped) / (maxValue - minValue);
     }
+    bool clipped(double v) const { return v < minValue || v > maxValue; }
 };
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
 
 std::string polyline(const std::vector<double>& data, const Panel& panel,
                      const char* colour, double strokeWidth) {
@@ -142,48 +165,93 @@ std::string polyline(const std::vector<double>& data, const Panel& panel,
     return out.str();
 }
 
-void bounds(const std::vector<double>& data, double* low, double* high) {
-    for (double v : data) {
-        if (std::isnan(v)) continue;
-        *low = std::fmin(*low, v);
-        *high = std::fmax(*high, v);
+// Circles where the series leaves the panel's range: the outliers.
+std::string outlierMarks(const std::vector<double>& data, const Panel& panel) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        if (!panel.clipped(data[i])) continue;
+        out << "<circle cx=\"" << panel.x(i) << "\" cy=\"" << panel.y(data[i])
+            << "\" r=\"4\" fill=\"none\" stroke=\"#c0392b\"/>\n";
     }
+    return out.str();
+}
+
+// The value at fraction q of the sorted finite data.
+double quantile(const std::vector<double>& data, double q) {
+    std::vector<double> finite;
+    for (double v : data) {
+        if (std::isfinite(v)) finite.push_back(v);
+    }
+    if (finite.empty()) return 0.0;
+    const auto at = static_cast<std::size_t>(q * static_cast<double>(finite.size() - 1));
+    std::nth_element(finite.begin(), finite.begin() + static_cast<std::ptrdiff_t>(at),
+                     finite.end());
+    return finite[at];
+}
+
+// Panel over the bulk of the data (0.5% to 99.5%, with a margin), so that a
+// few gross outliers do not flatten everything else.
+Panel robustPanel(double top, const std::vector<double>& data, bool includeZero) {
+    double low = quantile(data, 0.005);
+    double high = quantile(data, 0.995);
+    if (includeZero) {
+        low = std::fmin(low, 0.0);
+        high = std::fmax(high, 0.0);
+    }
+    const double margin = high > low ? 0.08 * (high - low) : 1.0;
+    return Panel{top, low - margin, high + margin, data.size()};
+}
+
+std::string axes(const Panel& panel, const char* title) {
+    std::ostringstream out;
+    out << "<text x=\"" << kPlotLeft << "\" y=\"" << panel.top - 10 << "\">" << title
+        << "</text>\n"
+        << "<rect x=\"" << kPlotLeft << "\" y=\"" << panel.top << "\" width=\""
+        << kPlotWidth << "\" height=\"" << kPanelHeight
+        << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
+    for (double v : {panel.minValue, (panel.minValue + panel.maxValue) / 2, panel.maxValue}) {
+        out << "<text x=\"" << kPlotLeft - 6 << "\" y=\"" << panel.y(v) + 4
+            << "\" text-anchor=\"end\">" << number(v) << "</text>\n";
+    }
+    const std::size_t step = panel.count > 2000 ? 500 : 100;
+    for (std::size_t i = 0; i < panel.count; i += step) {
+        out << "<text x=\"" << panel.x(i) << "\" y=\"" << panel.top + kPanelHeight + 16
+            << "\" text-anchor=\"middle\" fill=\"#666\">" << i << "</text>\n";
+    }
+    return out.str();
 }
 
 std::string chartSvg(const std::vector<double>& values,
                      const RollingSlopes& slopes, int window) {
-    constexpr double kWidth = 1000, kPlotWidth = 920;
-    const double count = static_cast<double>(values.size());
-    double lowValue = INFINITY, highValue = -INFINITY;
-    bounds(values, &lowValue, &highValue);
-    double lowSlope = 0, highSlope = 0;
-    bounds(slopes.robust, &lowSlope, &highSlope);
-    bounds(slopes.leastSquares, &lowSlope, &highSlope);
-    const Panel top{40, 250, lowValue, highValue, kPlotWidth, count};
-    const Panel bottom{340, 250, lowSlope, highSlope, kPlotWidth, count};
+    const Panel top = robustPanel(50, values, false);
+    std::vector<double> allSlopes = slopes.robust;
+    allSlopes.insert(allSlopes.end(), slopes.leastSquares.begin(),
+                     slopes.leastSquares.end());
+    Panel bottom = robustPanel(360, allSlopes, true);
+    bottom.count = values.size();
 
     std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth
-        << "\" height=\"640\" font-family=\"sans-serif\" font-size=\"13\">\n"
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kChartWidth
+        << "\" height=\"640\" viewBox=\"0 0 " << kChartWidth
+        << " 640\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"60\" y=\"25\">Series (" << values.size()
-        << " points)</text>\n"
-        << polyline(values, top, "#444", 1)
-        << "<text x=\"60\" y=\"325\">Slope per step over a window of "
-        << window << " points: <tspan fill=\"#c0392b\">least squares"
-        << "</tspan>, <tspan fill=\"#1f6fb2\">repeated median</tspan></text>\n"
-        << "<line x1=\"60\" x2=\"" << 60 + kPlotWidth << "\" y1=\""
-        << bottom.y(0) << "\" y2=\"" << bottom.y(0)
+        << axes(top, "Series (circles: values beyond the plotted range)")
+        << polyline(values, top, "#444", 1) << outlierMarks(values, top)
+        << axes(bottom, ("Rolling slope per step, window of " +
+                         std::to_string(window) + " points")
+                            .c_str())
+        << "<line x1=\"" << kPlotLeft << "\" x2=\"" << kPlotLeft + kPlotWidth
+        << "\" y1=\"" << bottom.y(0) << "\" y2=\"" << bottom.y(0)
         << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n"
         << polyline(slopes.leastSquares, bottom, "#c0392b", 1)
-        << polyline(slopes.robust, bottom, "#1f6fb2", 1.5);
-    for (const Panel* panel : {&top, &bottom}) {
-        svg << "<text x=\"55\" y=\"" << panel->top + 10
-            << "\" text-anchor=\"end\">" << panel->maxValue << "</text>\n"
-            << "<text x=\"55\" y=\"" << panel->top + panel->height
-            << "\" text-anchor=\"end\">" << panel->minValue << "</text>\n";
-    }
-    svg << "</svg>\n";
+        << polyline(slopes.robust, bottom, "#1f6fb2", 1.6)
+        << "<text x=\"" << kPlotLeft + kPlotWidth << "\" y=\"350\" text-anchor=\"end\">"
+        << "<tspan fill=\"#c0392b\">\u2014 least squares</tspan>  "
+        << "<tspan fill=\"#1f6fb2\">\u2014 repeated median (Kelvara)</tspan></text>\n"
+        << "<text x=\"" << kPlotLeft + kPlotWidth / 2
+        << "\" y=\"630\" text-anchor=\"middle\" fill=\"#666\">position in the series "
+        << "(slope plotted at the window's newest point)</text>\n"
+        << "</svg>\n";
     return svg.str();
 }
 
