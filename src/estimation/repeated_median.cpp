@@ -139,9 +139,9 @@ double exactRepeatedMedian(const double* window, std::int32_t n, bool modest,
 }
 
 std::int32_t squareRootFloor(std::int32_t value) {
-    std::int32_t root = 0;
+    std::int64_t root = 0;
     while ((root + 1) * (root + 1) <= value) ++root;
-    return root;
+    return static_cast<std::int32_t>(root);
 }
 
 // Number of points whose exact medians set the bracket.
