@@ -95,12 +95,11 @@ int main(int argc, char** argv) {
         for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     }
 
-    const kelvara_host::LoadedModule module(KELVARA_BENCH_MODULE);
-    const KelvaraRepeatedMedianFn exported =
-        module.loaded() ? module.resolve("repeatedMedian") : nullptr;
+    const kelvara_host::LoadedModule module(KELVARA_HOST_MODULE);
+    const KelvaraRepeatedMedianFn exported = module.repeatedMedian();
     if (exported == nullptr) {
         std::fprintf(stderr, "cannot load repeatedMedian from %s\n",
-                     KELVARA_BENCH_MODULE);
+                     KELVARA_HOST_MODULE);
         return 1;
     }
 

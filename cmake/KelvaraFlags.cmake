@@ -73,3 +73,25 @@ if(KELVARA_SANITIZE)
         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# A program that loads the built module at run time, as a host does. It
+# learns the module's path as KELVARA_HOST_MODULE. On Windows it carries its
+# runtime (no MinGW DLLs beside it) and sits next to Kelvara.dll, where
+# LoadLibrary finds it as it would for a host.
+function(kelvara_host_program target)
+    target_include_directories(${target} PRIVATE
+        ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/examples)
+    target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS})
+    add_dependencies(${target} kelvara)
+    if(WIN32)
+        target_compile_definitions(${target} PRIVATE
+            KELVARA_HOST_MODULE="$<TARGET_FILE_NAME:kelvara>")
+        target_link_options(${target} PRIVATE -static)
+        set_target_properties(${target} PROPERTIES
+            RUNTIME_OUTPUT_DIRECTORY $<TARGET_FILE_DIR:kelvara>)
+    else()
+        target_compile_definitions(${target} PRIVATE
+            KELVARA_HOST_MODULE="$<TARGET_FILE:kelvara>")
+        target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    endif()
+endfunction()

@@ -39,6 +39,11 @@ public:
 
     bool loaded() const { return handle_ != nullptr; }
 
+    // The library's export, or null when the module did not load or lacks it.
+    KelvaraRepeatedMedianFn repeatedMedian() const {
+        return loaded() ? resolve("repeatedMedian") : nullptr;
+    }
+
     KelvaraRepeatedMedianFn resolve(const char* name) const {
 #if defined(_WIN32)
         return reinterpret_cast<KelvaraRepeatedMedianFn>(

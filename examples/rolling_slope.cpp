@@ -293,12 +293,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const kelvara_host::LoadedModule module(KELVARA_DEMO_MODULE);
-    const KelvaraRepeatedMedianFn repeatedMedian =
-        module.loaded() ? module.resolve("repeatedMedian") : nullptr;
+    const kelvara_host::LoadedModule module(KELVARA_HOST_MODULE);
+    const KelvaraRepeatedMedianFn repeatedMedian = module.repeatedMedian();
     if (repeatedMedian == nullptr) {
         std::fprintf(stderr, "cannot load repeatedMedian from %s\n",
-                     KELVARA_DEMO_MODULE);
+                     KELVARA_HOST_MODULE);
         return 1;
     }
 

@@ -40,7 +40,9 @@
  * between calls, takes no locks and allocates only for the duration of a
  * call; calls are reentrant and may run on any number of threads at once.
  * It never changes the floating-point control state (x87 control word,
- * MXCSR), and its results do not depend on the x87 precision the host set.
+ * MXCSR rounding, masks and flush modes), and its results do not depend on
+ * the x87 precision the host set. Like any arithmetic, it may raise the
+ * sticky exception flags (inexact, for instance).
  *
  * Platforms: Linux x86-64 (libkelvara.so), 32-bit and 64-bit Windows
  * (Kelvara.dll, export "repeatedMedian" at ordinal 1, imports KERNEL32.dll

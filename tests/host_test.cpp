@@ -7,21 +7,19 @@
 #include "host_cases.h"
 #include "kelvara_loader.h"
 
-#ifndef KELVARA_MODULE_PATH
-#error "KELVARA_MODULE_PATH names the module under test"
+#ifndef KELVARA_HOST_MODULE
+#error "KELVARA_HOST_MODULE names the module under test"
 #endif
 
 namespace kelvara_test {
 
 const kelvara_host::LoadedModule& loadedModule() {
-    static const kelvara_host::LoadedModule module(KELVARA_MODULE_PATH);
+    static const kelvara_host::LoadedModule module(KELVARA_HOST_MODULE);
     return module;
 }
 
 KelvaraRepeatedMedianFn exported() {
-    const kelvara_host::LoadedModule& module = loadedModule();
-    static const KelvaraRepeatedMedianFn function =
-        module.loaded() ? module.resolve("repeatedMedian") : nullptr;
+    static const KelvaraRepeatedMedianFn function = loadedModule().repeatedMedian();
     return function;
 }
 

@@ -12,13 +12,6 @@ namespace {
 
 using namespace kelvara_test;
 
-std::vector<std::uint64_t> sortedBits(const std::vector<double>& values) {
-    std::vector<std::uint64_t> bits;
-    for (double v : values) bits.push_back(bitsOf(v));
-    std::sort(bits.begin(), bits.end());
-    return bits;
-}
-
 // values[k] has the sorted value, nothing before it is larger, nothing
 // after it smaller, and every value (zeros with their signs) is still there.
 void expectSelected(const std::vector<double>& input, std::int32_t k) {

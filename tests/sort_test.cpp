@@ -12,13 +12,6 @@ namespace {
 using kelvara::sortAscending;
 using namespace kelvara_test;
 
-std::vector<std::uint64_t> sortedBits(const std::vector<double>& values) {
-    std::vector<std::uint64_t> bits;
-    for (double v : values) bits.push_back(bitsOf(v));
-    std::sort(bits.begin(), bits.end());
-    return bits;
-}
-
 std::vector<double> sorted(std::vector<double> values) {
     sortAscending(values.data(), static_cast<std::int32_t>(values.size()));
     return values;

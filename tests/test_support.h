@@ -1,6 +1,7 @@
 #ifndef KELVARA_TESTS_TEST_SUPPORT_H
 #define KELVARA_TESTS_TEST_SUPPORT_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,15 @@ inline std::uint64_t bitsOf(double value) {
 inline bool sameResult(double actual, double expected) {
     if (std::isnan(expected)) return std::isnan(actual);
     return bitsOf(actual) == bitsOf(expected);
+}
+
+// The bit patterns of values, sorted: equal for two arrays holding the same
+// doubles in any order (zeros with their signs, NaN with their payloads).
+inline std::vector<std::uint64_t> sortedBits(const std::vector<double>& values) {
+    std::vector<std::uint64_t> bits;
+    for (double v : values) bits.push_back(bitsOf(v));
+    std::sort(bits.begin(), bits.end());
+    return bits;
 }
 
 // Same doubles to the bit, NaN included: the host's array is unchanged.
