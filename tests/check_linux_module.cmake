@@ -14,3 +14,9 @@ if(NOT names STREQUAL "repeatedMedian")
     message(FATAL_ERROR "expected only repeatedMedian, found: ${names}")
 endif()
 message(STATUS "exports: ${names}")
+
+# Its SONAME carries the major version.
+execute_process(COMMAND readelf -d ${MODULE} OUTPUT_VARIABLE dynamic)
+if(NOT dynamic MATCHES "Library soname: \\[libkelvara\\.so\\.${MAJOR}\\]")
+    message(FATAL_ERROR "expected SONAME libkelvara.so.${MAJOR}")
+endif()

@@ -23,3 +23,8 @@ if(NOT ordinals MATCHES "^\\+base\\[ *1\\]$"
         "${ordinals} ${names}")
 endif()
 message(STATUS "imports: ${imports}; exports: ${names} (${ordinals})")
+
+# It carries a version resource.
+if(NOT dump MATCHES "Resource Directory \\[\\.rsrc\\]")
+    message(FATAL_ERROR "expected a version resource")
+endif()

@@ -96,6 +96,15 @@ std::vector<double> withSpecials(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
+// The long run (-DKELVARA_LONG_TESTS=ON) tries many more windows.
+#if defined(KELVARA_LONG_TESTS)
+constexpr std::uint64_t kSeedsPerFamily = 3000;
+constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001, 4096, 5003};
+#else
+constexpr std::uint64_t kSeedsPerFamily = 150;
+constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001};
+#endif
+
 struct Family {
     const char* name;
     Generator generate;
@@ -130,7 +139,7 @@ std::size_t windowSize(std::mt19937_64& rng, std::size_t largest) {
 
 TEST(Differential, MatchesTheReferenceOnGeneratedWindows) {
     for (const auto& family : kFamilies) {
-        for (std::uint64_t seed = 1; seed <= 150; ++seed) {
+        for (std::uint64_t seed = 1; seed <= kSeedsPerFamily; ++seed) {
             std::mt19937_64 rng(seed * 7919);
             const auto window = family.generate(rng, windowSize(rng, 700));
             expectSameAsReference(window, family.name, seed);
@@ -139,7 +148,7 @@ TEST(Differential, MatchesTheReferenceOnGeneratedWindows) {
 }
 
 TEST(Differential, MatchesTheReferenceOnLargeWindows) {
-    for (std::size_t n : {2047u, 2048u, 3001u}) {
+    for (std::size_t n : kLargeWindows) {
         for (const auto& family : kFamilies) {
             std::mt19937_64 rng(n);
             expectSameAsReference(family.generate(rng, n), family.name, n);
