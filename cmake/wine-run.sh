@@ -6,6 +6,7 @@ while [ ! -f "$prefix_parent/CMakeCache.txt" ] && [ "$prefix_parent" != / ]; do
     prefix_parent=$(dirname "$prefix_parent")
 done
 export WINEPREFIX="$prefix_parent/wineprefix"
+export HOME="${HOME:-$prefix_parent}"
 export WINEDEBUG=-all
 # No Mono or Gecko installers: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
