@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a Windows program under Wine with a prefix of the build folder's own,
 # created on first use. Used as CMAKE_CROSSCOMPILING_EMULATOR.
-prefix_parent=${KELVARA_WINE_PREFIX_DIR:-$PWD}
+prefix_parent=$PWD
 while [ ! -f "$prefix_parent/CMakeCache.txt" ] && [ "$prefix_parent" != / ]; do
     prefix_parent=$(dirname "$prefix_parent")
 done
