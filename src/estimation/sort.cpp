@@ -3,6 +3,9 @@
 namespace kelvara {
 namespace {
 
+// Ranges of at most this many elements go straight to insertion sort.
+constexpr std::int32_t kInsertionSortMaxElements = 7;
+
 // The smaller part is always continued, so the stack holds at most d ranges
 // where 9 * 2^(d - 1) - 1 <= n: 28 for n = 2^31 - 1. 40 leaves ample room.
 constexpr int kPendingStackCapacity = 40;
@@ -29,8 +32,9 @@ void orderMedianOfThree(double* entries, std::int32_t low, std::int32_t high) {
     if (entries[low + 1] < entries[low]) swapEntries(entries, low, low + 1);
 }
 
-}  // namespace
-
+// Insertion sort of the inclusive range [low, high]. An element moves down
+// past every earlier element that is not <= it, so a NaN being placed lands
+// at low and a NaN already in place is moved past.
 void insertionSort(double* entries, std::int32_t low, std::int32_t high) {
     for (std::int32_t p = low + 1; p <= high; ++p) {
         const double v = entries[p];
@@ -43,6 +47,16 @@ void insertionSort(double* entries, std::int32_t low, std::int32_t high) {
     }
 }
 
+// Result of partition: the pivot sits at pivotAt, the left part is
+// [low, pivotAt - 1] and the right part [rightStart, high]; an element left
+// between them compares equal to the pivot or is NaN.
+struct Partition {
+    std::int32_t pivotAt;
+    std::int32_t rightStart;
+};
+
+// Partitions the inclusive range [low, high], at least 8 elements, around
+// the median of three (first, middle, last).
 Partition partition(double* entries, std::int32_t low, std::int32_t high) {
     orderMedianOfThree(entries, low, high);
     const double v = entries[low + 1];
@@ -60,6 +74,8 @@ Partition partition(double* entries, std::int32_t low, std::int32_t high) {
     entries[j] = v;
     return Partition{j, i};
 }
+
+}  // namespace
 
 void sortAscending(double* entries, std::int32_t n) {
     Range pending[kPendingStackCapacity];
