@@ -25,10 +25,6 @@ double medianOfThree(double a, double b, double c) {
     return b < c ? c : b;
 }
 
-// Moves the values of [begin, end) for which keep(value) holds to the front
-// and returns where the others start. Branch-free (Lomuto with an
-// unconditional swap): every step swaps values[i] with the first value not
-// kept so far, then advances that boundary if values[i] is kept.
 // A compare-exchange of a sorting network: afterwards lanes[low] <=
 // lanes[high]. Both are written with the conditional swap's result, so the
 // values themselves (and the signs of zeros) are kept; it compiles to a
@@ -89,6 +85,10 @@ void sortSmall(double* values, std::int32_t n) {
     }
 }
 
+// Moves the values of [begin, end) for which keep(value) holds to the front
+// and returns where the others start. Branch-free (Lomuto with an
+// unconditional swap): every step swaps values[i] with the first value not
+// kept so far, then advances that boundary if values[i] is kept.
 template <typename Keep>
 std::int32_t partitionBy(double* values, std::int32_t begin, std::int32_t end,
                          Keep keep) {
