@@ -25,6 +25,15 @@ void slopesCountingTail(const double* window, std::int32_t l, std::int32_t end,
     }
 }
 
+// Adds both lanes of each count vector to *counts.
+void addLaneCounts(__m128d below, __m128d above, OutsideCounts* counts) {
+    double lanes[2];
+    _mm_storeu_pd(lanes, below);
+    counts->below += static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    _mm_storeu_pd(lanes, above);
+    counts->above += static_cast<std::int32_t>(lanes[0] + lanes[1]);
+}
+
 // Two lanes at a time. The step count j - l is kept as a double, exact for
 // every 32-bit value, and the counts as doubles, exact below 2^53.
 void slopesCountingSse2(const double* window, std::int32_t begin,
@@ -49,11 +58,7 @@ void slopesCountingSse2(const double* window, std::int32_t begin,
             above = _mm_add_pd(above, _mm_and_pd(_mm_cmpgt_pd(slope, high), one));
             steps = _mm_sub_pd(steps, two);
         }
-        double lanes[2];
-        _mm_storeu_pd(lanes, below);
-        counts->below += static_cast<std::int32_t>(lanes[0] + lanes[1]);
-        _mm_storeu_pd(lanes, above);
-        counts->above += static_cast<std::int32_t>(lanes[0] + lanes[1]);
+        addLaneCounts(below, above, counts);
     }
     slopesCountingTail(window, l, end, begin, j, bracket, out, counts);
 }
@@ -85,15 +90,11 @@ __attribute__((target("avx"))) void slopesCountingAvx(
                 above, _mm256_and_pd(_mm256_cmp_pd(slope, high, _CMP_GT_OQ), one));
             steps = _mm256_sub_pd(steps, four);
         }
-        const __m128d belowPairs = _mm_add_pd(_mm256_castpd256_pd128(below),
-                                              _mm256_extractf128_pd(below, 1));
-        const __m128d abovePairs = _mm_add_pd(_mm256_castpd256_pd128(above),
-                                              _mm256_extractf128_pd(above, 1));
-        double lanes[2];
-        _mm_storeu_pd(lanes, belowPairs);
-        counts->below += static_cast<std::int32_t>(lanes[0] + lanes[1]);
-        _mm_storeu_pd(lanes, abovePairs);
-        counts->above += static_cast<std::int32_t>(lanes[0] + lanes[1]);
+        addLaneCounts(_mm_add_pd(_mm256_castpd256_pd128(below),
+                                 _mm256_extractf128_pd(below, 1)),
+                      _mm_add_pd(_mm256_castpd256_pd128(above),
+                                 _mm256_extractf128_pd(above, 1)),
+                      counts);
     }
     slopesCountingTail(window, l, end, begin, j, bracket, out, counts);
 }
