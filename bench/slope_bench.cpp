@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "boundary/platform_heap.h"
 #include "boundary/window_call.h"
 #include "kelvara_loader.h"
 #include "reference/reference_repeated_median.h"
@@ -36,28 +37,14 @@ std::vector<double> centsWalk(std::size_t count) {
     return prices;
 }
 
-// The reference behind the same argument checks, copy and heap use as the
-// export, so both sides pay the same per-call overhead.
+// The reference behind the export's own argument checks, window copy and
+// heap, so both sides pay the same per-call overhead.
 double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
                                  std::int32_t windowSize, std::int32_t sampleCount,
                                  std::int32_t startPosition) {
-    const kelvara::WindowRequest request{samples, fromEnd, windowSize,
-                                         sampleCount, startPosition};
-    if (!kelvara::isAcceptedRequest(request)) return 0.0;
-    const std::size_t bytes = static_cast<std::size_t>(windowSize) * sizeof(double);
-    auto* slopes = static_cast<double*>(std::malloc(bytes));
-    auto* pointMedians = static_cast<double*>(std::malloc(bytes));
-    auto* window = static_cast<double*>(std::malloc(bytes));
-    double slope = 0.0;
-    if (slopes != nullptr && pointMedians != nullptr && window != nullptr) {
-        kelvara::copyWindow(request, window);
-        slope = kelvara_reference::repeatedMedianSlope(window, windowSize,
-                                                       slopes, pointMedians);
-    }
-    std::free(window);
-    std::free(pointMedians);
-    std::free(slopes);
-    return slope;
+    return kelvara::evaluateRequest(
+        {samples, fromEnd, windowSize, sampleCount, startPosition},
+        kelvara::platformHeap(), kelvara_reference::repeatedMedianSlope);
 }
 
 struct Timing {

@@ -1,5 +1,7 @@
 #include "boundary/window_call.h"
 
+#include "estimation/repeated_median.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,7 +90,7 @@ TEST_F(EvaluateRequest, ChecksArgumentsAtTheirBoundaries) {
             const WindowRequest request{samples.data(), fromEnd ? 1 : 0,
                                         c.windowSize, c.sampleCount,
                                         c.startPosition};
-            const double slope = evaluateRequest(request, kLedgerHeap);
+            const double slope = evaluateRequest(request, kLedgerHeap, kelvara::repeatedMedianSlope);
             EXPECT_EQ(isAcceptedRequest(request), c.accepted) << c.name;
             if (c.accepted) {
                 EXPECT_LT(slope, 0.0) << c.name;
@@ -104,7 +106,7 @@ TEST_F(EvaluateRequest, ChecksArgumentsAtTheirBoundaries) {
 
 TEST_F(EvaluateRequest, RejectsNullSamplesWithoutAllocating) {
     const WindowRequest request{nullptr, 0, 3, 10, 0};
-    EXPECT_TRUE(sameResult(evaluateRequest(request, kLedgerHeap), 0.0));
+    EXPECT_TRUE(sameResult(evaluateRequest(request, kLedgerHeap, kelvara::repeatedMedianSlope), 0.0));
     EXPECT_EQ(ledger.allocations, 0);
 }
 
@@ -112,7 +114,7 @@ TEST_F(EvaluateRequest, RejectsNullSamplesWithoutAllocating) {
 TEST_F(EvaluateRequest, AllocatesThreeWindowSizedBlocks) {
     const auto samples = squares(50, false);
     const WindowRequest request{samples.data(), 0, 17, 50, 4};
-    (void)evaluateRequest(request, kLedgerHeap);
+    (void)evaluateRequest(request, kLedgerHeap, kelvara::repeatedMedianSlope);
     EXPECT_EQ(ledger.sizes, std::vector<std::size_t>(3, 17 * sizeof(double)));
     EXPECT_EQ(ledger.outstanding, 0);
 }
@@ -123,7 +125,7 @@ TEST_F(EvaluateRequest, EachFailedAllocationGivesZeroAndLeaksNothing) {
     for (int failing = 1; failing <= 3; ++failing) {
         ledger = HeapLedger{};
         ledger.failAllocation = failing;
-        EXPECT_TRUE(sameResult(evaluateRequest(request, kLedgerHeap), 0.0))
+        EXPECT_TRUE(sameResult(evaluateRequest(request, kLedgerHeap, kelvara::repeatedMedianSlope), 0.0))
             << "allocation " << failing << " failing";
         EXPECT_EQ(ledger.allocations, failing);
         EXPECT_EQ(ledger.outstanding, 0) << "allocation " << failing;

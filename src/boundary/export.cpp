@@ -2,6 +2,7 @@
 
 #include "boundary/platform_heap.h"
 #include "boundary/window_call.h"
+#include "estimation/repeated_median.h"
 
 // A 32-bit Windows host may call with its stack aligned to 4 bytes only;
 // realign on entry so SSE2 spills of the code below stay aligned.
@@ -16,5 +17,6 @@ repeatedMedian(const double* samples, int32_t fromEnd, int32_t windowSize,
                int32_t sampleCount, int32_t startPosition) {
     const kelvara::WindowRequest request{samples, fromEnd, windowSize,
                                          sampleCount, startPosition};
-    return kelvara::evaluateRequest(request, kelvara::platformHeap());
+    return kelvara::evaluateRequest(request, kelvara::platformHeap(),
+                                    kelvara::repeatedMedianSlope);
 }

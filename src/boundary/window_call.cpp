@@ -1,7 +1,5 @@
 #include "boundary/window_call.h"
 
-#include "estimation/repeated_median.h"
-
 namespace kelvara {
 
 bool isAcceptedRequest(const WindowRequest& request) {
@@ -57,14 +55,15 @@ void releaseBlocks(const Heap& heap, const WorkingBlocks& blocks) {
 
 }  // namespace
 
-double evaluateRequest(const WindowRequest& request, const Heap& heap) {
+double evaluateRequest(const WindowRequest& request, const Heap& heap,
+                       WindowEstimator estimate) {
     if (!isAcceptedRequest(request)) return 0.0;
     WorkingBlocks blocks;
     double slope = 0.0;
     if (allocateBlocks(heap, request.windowSize, &blocks)) {
         copyWindow(request, blocks.window);
-        slope = repeatedMedianSlope(blocks.window, request.windowSize,
-                                    blocks.slopes, blocks.pointMedians);
+        slope = estimate(blocks.window, request.windowSize, blocks.slopes,
+                         blocks.pointMedians);
     }
     releaseBlocks(heap, blocks);
     return slope;

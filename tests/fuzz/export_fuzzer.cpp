@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "boundary/platform_heap.h"
 #include "boundary/window_call.h"
 #include "kelvara.h"
 #include "reference_repeated_median.h"
@@ -63,18 +64,6 @@ std::int32_t readInt32(const std::uint8_t* bytes) {
     return result;
 }
 
-double referenceResult(const std::vector<double>& samples,
-                       const kelvara::WindowRequest& request) {
-    if (!kelvara::isAcceptedRequest(request)) return 0.0;
-    const auto n = static_cast<std::size_t>(request.windowSize);
-    std::vector<double> window(n), slopes(n), pointMedians(n);
-    kelvara::WindowRequest copy = request;
-    copy.samples = samples.data();
-    kelvara::copyWindow(copy, window.data());
-    return kelvara_reference::repeatedMedianSlope(
-        window.data(), request.windowSize, slopes.data(), pointMedians.data());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -97,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         repeatedMedian(guarded.data(), fromEnd, windowSize, sampleCount, startPosition);
     const kelvara::WindowRequest request{guarded.data(), fromEnd, windowSize,
                                          sampleCount, startPosition};
-    const double expected = referenceResult(samples, request);
+    const double expected = kelvara::evaluateRequest(
+        request, kelvara::platformHeap(), kelvara_reference::repeatedMedianSlope);
     if (!kelvara_test::sameResult(got, expected)) {
         std::fprintf(stderr, "export %s, reference %s (n = %d, count %d, start %d)\n",
                      kelvara_test::describe(got).c_str(),
