@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "estimation/slope_kernels.h"
+#include "estimation/kernel_choice.h"
 #include "test_support.h"
 
 namespace {
@@ -85,7 +85,7 @@ TEST(SelectNth, HandlesInfinitiesAndLargeAdversarialShapes) {
 // over ranges of every length and alignment.
 TEST(SlopesCountingKernels, MatchThePlainQuotients) {
     int kernelCount = 0;
-    const kelvara::NamedKernel* kernels = kelvara::slopesCountingKernels(&kernelCount);
+    const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
     std::mt19937_64 rng(17);
     std::uniform_real_distribution<double> value(-1e3, 1e3);
     std::vector<double> window(80);
@@ -101,7 +101,7 @@ TEST(SlopesCountingKernels, MatchThePlainQuotients) {
                     if (j >= begin && j < end) continue;
                     std::vector<double> out(80, kNaN);
                     kelvara::OutsideCounts counts{1, 2};
-                    kernels[k].kernel(window.data(), begin, end, j, bracket,
+                    kernels[k].slopesCounting(window.data(), begin, end, j, bracket,
                                       out.data(), &counts);
                     kelvara::OutsideCounts expected{1, 2};
                     for (std::int32_t l = begin; l < end; ++l) {

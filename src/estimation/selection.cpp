@@ -2,9 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <limits>
-
-#include "estimation/sort.h"
 
 namespace kelvara {
 namespace {
@@ -12,9 +11,10 @@ namespace {
 // Ranges of at most this many values are finished by a sorting network.
 constexpr std::int32_t kNetworkMaxValues = 16;
 
-// Each round should at least halve the range; allow twice the halvings a
-// 31-bit range needs before sorting what is left.
-constexpr int kSelectionRounds = 62;
+// A round is unbalanced when the range it continues with keeps more than
+// 7/8 of the range it started with. After floor(log2(n)) + 1 of them the
+// rest is selected through a heap, so no input costs more than n log n.
+constexpr std::int32_t kUnbalancedShareEighths = 7;
 
 double medianOfThree(double a, double b, double c) {
     if (a < b) {
@@ -102,6 +102,89 @@ std::int32_t partitionBy(double* values, std::int32_t begin, std::int32_t end,
     return boundary;
 }
 
+// Pivot positions after an unbalanced round come from this generator, so
+// no fixed pattern of the input can keep every round lopsided.
+std::uint32_t nextPseudoRandom(std::uint32_t* state) {
+    std::uint32_t x = *state;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    *state = x;
+    return x;
+}
+
+double pseudoRandomElement(const double* values, std::int32_t low,
+                           std::int32_t high, std::uint32_t* state) {
+    const auto size = static_cast<std::uint32_t>(high - low);
+    return values[low + static_cast<std::int32_t>(nextPseudoRandom(state) % size)];
+}
+
+std::int32_t unbalancedRoundsAllowed(std::int32_t n) {
+    std::int32_t rounds = 1;
+    for (std::int32_t size = n; size > 1; size /= 2) ++rounds;
+    return rounds;
+}
+
+// Restores the heap order below index root of heap[0, size), where
+// precedes(a, b) means a belongs nearer the top than b.
+template <typename Precedes>
+void siftDown(double* heap, std::int32_t size, std::int32_t root,
+              Precedes precedes) {
+    const double moving = heap[root];
+    for (;;) {
+        std::int32_t child = 2 * root + 1;
+        if (child >= size) break;
+        if (child + 1 < size && precedes(heap[child + 1], heap[child])) ++child;
+        if (!precedes(heap[child], moving)) break;
+        heap[root] = heap[child];
+        root = child;
+    }
+    heap[root] = moving;
+}
+
+// Keeps in values[0, keep) the keep values that precede all others, the one
+// that precedes them least at values[0]. n log n whatever the input.
+template <typename Precedes>
+void keepFirstByHeap(double* values, std::int32_t n, std::int32_t keep,
+                     Precedes precedes) {
+    const auto last = [precedes](double a, double b) { return precedes(b, a); };
+    for (std::int32_t i = keep / 2; i-- > 0;) siftDown(values, keep, i, last);
+    for (std::int32_t i = keep; i < n; ++i) {
+        if (precedes(values[i], values[0])) {
+            const double evicted = values[0];
+            values[0] = values[i];
+            values[i] = evicted;
+            siftDown(values, keep, 0, last);
+        }
+    }
+}
+
+// selectNth's contract through a heap on the smaller side of k.
+void selectByHeap(double* values, std::int32_t n, std::int32_t k) {
+    std::int32_t from = 0;
+    std::int32_t at = k;
+    if (k < n / 2) {
+        keepFirstByHeap(values, n, k + 1, [](double a, double b) { return a < b; });
+    } else {
+        // The n - k largest, reversed into a heap over the tail.
+        for (std::int32_t i = 0, j = n - 1; i < j; ++i, --j) {
+            const double kept = values[i];
+            values[i] = values[j];
+            values[j] = kept;
+        }
+        keepFirstByHeap(values, n, n - k, [](double a, double b) { return a > b; });
+        for (std::int32_t i = 0, j = n - 1; i < j; ++i, --j) {
+            const double kept = values[i];
+            values[i] = values[j];
+            values[j] = kept;
+        }
+        from = n - 1;
+    }
+    const double selected = values[from];
+    values[from] = values[at];
+    values[at] = selected;
+}
+
 }  // namespace
 
 void selectNth(double* values, std::int32_t n, std::int32_t k) {
@@ -109,25 +192,37 @@ void selectNth(double* values, std::int32_t n, std::int32_t k) {
     // are <= every value from high on, and low <= k < high.
     std::int32_t low = 0;
     std::int32_t high = n;
-    int roundsLeft = kSelectionRounds;
+    std::int32_t unbalancedLeft = unbalancedRoundsAllowed(n);
+    bool randomPivots = false;
+    auto state = static_cast<std::uint32_t>(n) * 2654435761u | 1u;
     while (high - low > kNetworkMaxValues) {
-        if (roundsLeft-- == 0) {
-            sortAscending(values + low, high - low);
-            return;
-        }
-        const double pivot = medianOfThree(values[low], values[low + (high - low) / 2],
-                                           values[high - 1]);
+        const double pivot =
+            randomPivots
+                ? medianOfThree(pseudoRandomElement(values, low, high, &state),
+                                pseudoRandomElement(values, low, high, &state),
+                                pseudoRandomElement(values, low, high, &state))
+                : medianOfThree(values[low], values[low + (high - low) / 2],
+                                values[high - 1]);
+        const std::int32_t size = high - low;
         const std::int32_t smallerEnd = partitionBy(
             values, low, high, [pivot](double v) { return v < pivot; });
         if (k < smallerEnd) {
             high = smallerEnd;
-            continue;
+        } else {
+            // Values equal to the pivot next, so that ties cannot stall the loop.
+            const std::int32_t equalEnd = partitionBy(
+                values, smallerEnd, high, [pivot](double v) { return !(pivot < v); });
+            if (k < equalEnd) return;  // values[k] equals the pivot
+            low = equalEnd;
         }
-        // Values equal to the pivot next, so that ties cannot stall the loop.
-        const std::int32_t equalEnd = partitionBy(
-            values, smallerEnd, high, [pivot](double v) { return !(pivot < v); });
-        if (k < equalEnd) return;  // values[k] equals the pivot
-        low = equalEnd;
+        if (static_cast<std::int64_t>(high - low) * 8 >
+            static_cast<std::int64_t>(size) * kUnbalancedShareEighths) {
+            randomPivots = true;
+            if (--unbalancedLeft == 0) {
+                selectByHeap(values + low, high - low, k - low);
+                return;
+            }
+        }
     }
     sortSmall(values + low, high - low);
 }

@@ -9,8 +9,9 @@ namespace kelvara {
 // value an ascending sort would put at index k, no element before it is
 // greater and none after it is smaller. 0 <= k < n. Which of +0.0 and -0.0
 // ends at k is unspecified: callers that need the sort's zero run the sort.
-// Expected linear time; falls back to sorting the remaining range when
-// partitions keep coming out lopsided.
+// Expected linear time, n log n at worst: after a lopsided round the pivots
+// are drawn pseudo-randomly, and after log2(n) + 1 such rounds the rest is
+// selected through a heap.
 void selectNth(double* values, std::int32_t n, std::int32_t k);
 
 // Smallest of values[0, n), n >= 1, no NaN.

@@ -6,18 +6,31 @@
 
 namespace kelvara {
 
-// Slope between the samples at positions j and l (j != l):
-// (atL - atJ) / (j - l), correctly rounded. A difference that overflows
-// between two finite samples is taken at half scale (halving is exact at
-// such magnitudes and |j - l| >= 1), so the slope is finite whenever the
-// exact quotient rounds to a finite double.
+// How a slope is computed, and why the results depend on it: the
+// difference of the two samples is rounded to a double, then the quotient
+// by the step count j - l (exact as a double) is rounded again. That double
+// rounding, not the correctly rounded real slope, is what every median
+// compares.
+
+// Slope between the samples at positions j and l (j != l) where the
+// difference cannot overflow between finite samples: fl(fl(atL - atJ) /
+// (j - l)). Every fill and every kernel computes this, lane by lane.
+inline double plainSlope(double atL, double atJ, std::int32_t j, std::int32_t l) {
+    return (atL - atJ) / static_cast<double>(j - l);
+}
+
+// The same for any samples. A difference that overflows between two finite
+// samples is taken at half scale (halving is exact at such magnitudes and
+// |j - l| >= 1), as a wider exponent range would give, so the slope is
+// finite whenever the quotient of the exact difference rounds to a finite
+// double.
 inline double pairSlope(double atL, double atJ, std::int32_t j, std::int32_t l) {
-    const double steps = static_cast<double>(j) - static_cast<double>(l);
     const double difference = atL - atJ;
     if (std::isinf(difference) && std::isfinite(atL) && std::isfinite(atJ)) {
+        const double steps = static_cast<double>(j) - static_cast<double>(l);
         return ((atL * 0.5 - atJ * 0.5) / steps) * 2.0;
     }
-    return difference / steps;
+    return plainSlope(atL, atJ, j, l);
 }
 
 // (upper + lower) * 0.5; when the sum of two finite values overflows it is

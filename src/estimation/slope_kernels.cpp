@@ -1,12 +1,14 @@
+// Slope-and-count kernels on SSE2 (two lanes) and AVX (four lanes); see
+// slope_kernels.h. The AVX kernel is compiled for AVX alone and only called
+// where kernel_choice.cpp found the processor and the system to run it.
 #include "estimation/slope_kernels.h"
-
-#include <atomic>
 
 #include <emmintrin.h>
 #if defined(__x86_64__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
+
+#include "estimation/slope_arithmetic.h"
 
 namespace kelvara {
 namespace {
@@ -16,9 +18,8 @@ void slopesCountingTail(const double* window, std::int32_t l, std::int32_t end,
                         std::int32_t begin, std::int32_t j,
                         const Bracket& bracket, double* out,
                         OutsideCounts* counts) {
-    const double atJ = window[j];
     for (; l < end; ++l) {
-        const double slope = (window[l] - atJ) / static_cast<double>(j - l);
+        const double slope = plainSlope(window[l], window[j], j, l);
         out[l - begin] = slope;
         counts->below += slope < bracket.low ? 1 : 0;
         counts->above += slope > bracket.high ? 1 : 0;
@@ -33,6 +34,8 @@ void addLaneCounts(__m128d below, __m128d above, OutsideCounts* counts) {
     _mm_storeu_pd(lanes, above);
     counts->above += static_cast<std::int32_t>(lanes[0] + lanes[1]);
 }
+
+}  // namespace
 
 // Two lanes at a time. The step count j - l is kept as a double, exact for
 // every 32-bit value, and the counts as doubles, exact below 2^53.
@@ -99,63 +102,6 @@ __attribute__((target("avx"))) void slopesCountingAvx(
     slopesCountingTail(window, l, end, begin, j, bracket, out, counts);
 }
 
-// AVX needs the processor's support and the operating system's saving of
-// the YMM registers (OSXSAVE set and XCR0 enabling SSE and AVX state).
-bool processorRunsAvx() {
-    unsigned eax = 0;
-    unsigned ebx = 0;
-    unsigned ecx = 0;
-    unsigned edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-    const unsigned osxsave = 1u << 27;
-    const unsigned avx = 1u << 28;
-    if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return false;
-    unsigned xcr0Low = 0;
-    unsigned xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    return (xcr0Low & 6u) == 6u;
-}
 #endif
-
-enum class KernelChoice : int { Unknown, Sse2, Avx };
-
-// The processor's answer, found once. Threads racing on the first call
-// store the same value.
-std::atomic<KernelChoice> chosenKernel{KernelChoice::Unknown};
-
-KernelChoice detectKernel() {
-#if defined(__x86_64__)
-    if (processorRunsAvx()) return KernelChoice::Avx;
-#endif
-    return KernelChoice::Sse2;
-}
-
-bool alwaysSupported() { return true; }
-
-const NamedKernel kKernels[] = {
-    {"sse2", slopesCountingSse2, alwaysSupported},
-#if defined(__x86_64__)
-    {"avx", slopesCountingAvx, processorRunsAvx},
-#endif
-};
-
-}  // namespace
-
-SlopesCountingKernel slopesCountingKernel() {
-    KernelChoice choice = chosenKernel.load(std::memory_order_relaxed);
-    if (choice == KernelChoice::Unknown) {
-        choice = detectKernel();
-        chosenKernel.store(choice, std::memory_order_relaxed);
-    }
-#if defined(__x86_64__)
-    if (choice == KernelChoice::Avx) return slopesCountingAvx;
-#endif
-    return slopesCountingSse2;
-}
-
-const NamedKernel* slopesCountingKernels(int* count) {
-    *count = static_cast<int>(sizeof(kKernels) / sizeof(kKernels[0]));
-    return kKernels;
-}
 
 }  // namespace kelvara

@@ -1,6 +1,10 @@
 #ifndef KELVARA_ESTIMATION_SLOPE_KERNELS_H
 #define KELVARA_ESTIMATION_SLOPE_KERNELS_H
 
+// Vectorised slopes of one point, counted against a bracket as they are
+// stored. A slope is plainSlope (slope_arithmetic.h): the rounded
+// difference, then the rounded quotient, lane by lane.
+
 #include <cstdint>
 
 namespace kelvara {
@@ -17,27 +21,24 @@ struct OutsideCounts {
 };
 
 // Computes the slopes of point j to the points l in [begin, end) (j outside
-// that range), (window[l] - window[j]) / (j - l) correctly rounded, stores
-// them at out[l - begin] and adds to *counts how many fall below and above
-// the bracket. Only for windows of finite samples below 2^1021 in
-// magnitude, where no difference overflows.
+// that range), plainSlope(window[l], window[j], j, l), stores them at
+// out[l - begin] and adds to *counts how many fall below and above the
+// bracket. Only for windows where no difference of two finite samples
+// overflows (finite samples below 2^1021 in magnitude; infinities are
+// fine).
 using SlopesCountingKernel = void (*)(const double* window, std::int32_t begin,
                                       std::int32_t end, std::int32_t j,
                                       const Bracket& bracket, double* out,
                                       OutsideCounts* counts);
 
-// The fastest kernel this processor and operating system support: AVX on
-// x86-64 where available, SSE2 otherwise. All kernels give the same bits.
-SlopesCountingKernel slopesCountingKernel();
-
-// Every kernel this build has and whether this machine runs it, for tests
-// and benchmarks to compare; *count receives their number.
-struct NamedKernel {
-    const char* name;
-    SlopesCountingKernel kernel;
-    bool (*supported)();
-};
-const NamedKernel* slopesCountingKernels(int* count);
+void slopesCountingSse2(const double* window, std::int32_t begin, std::int32_t end,
+                        std::int32_t j, const Bracket& bracket, double* out,
+                        OutsideCounts* counts);
+#if defined(__x86_64__)
+void slopesCountingAvx(const double* window, std::int32_t begin, std::int32_t end,
+                       std::int32_t j, const Bracket& bracket, double* out,
+                       OutsideCounts* counts);
+#endif
 
 }  // namespace kelvara
 

@@ -1,0 +1,142 @@
+#include "estimation/bracketed_median.h"
+
+#include <cmath>
+
+#include "estimation/exact_median.h"
+#include "estimation/kernel_choice.h"
+#include "estimation/selection.h"
+
+namespace kelvara {
+namespace {
+
+// The bracket spans the sample medians' middle rank plus and minus this
+// many standard deviations of that rank (sqrt(sampleSize) / 2).
+constexpr std::int32_t kBracketSigmasTimesTwo = 2;
+
+std::int32_t squareRootFloor(std::int32_t value) {
+    std::int64_t root = 0;
+    while ((root + 1) * (root + 1) <= value) ++root;
+    return static_cast<std::int32_t>(root);
+}
+
+// Number of points whose medians set the bracket: 2 * floor(sqrt(n)),
+// which is below n for every n >= kBracketMinPoints.
+std::int32_t bracketSampleSize(std::int32_t n) { return 2 * squareRootFloor(n); }
+static_assert(kBracketMinPoints > 4, "the sample must be smaller than the window");
+
+// Bracket around the middle of sampleMedians[0, size), which it rearranges.
+Bracket bracketAround(double* sampleMedians, std::int32_t size) {
+    const std::int32_t spread =
+        (kBracketSigmasTimesTwo * squareRootFloor(size) + 3) / 4 + 1;
+    const std::int32_t middle = size / 2;
+    const std::int32_t lowRank = middle > spread ? middle - spread : 0;
+    const std::int32_t highRank =
+        middle + spread < size ? middle + spread : size - 1;
+    selectNth(sampleMedians, size, lowRank);
+    const double low = sampleMedians[lowRank];
+    double* above = sampleMedians + lowRank + 1;
+    const std::int32_t aboveCount = size - lowRank - 1;
+    if (highRank == lowRank || aboveCount == 0) return Bracket{low, low};
+    selectNth(above, aboveCount, highRank - lowRank - 1);
+    return Bracket{low, above[highRank - lowRank - 1]};
+}
+
+// Point j's slopes, in order of l, counted below and above the bracket.
+OutsideCounts fillSlopesCounting(const double* window, std::int32_t n,
+                                 std::int32_t j, const Bracket& bracket,
+                                 double* slopes) {
+    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
+    OutsideCounts counts{0, 0};
+    kernel(window, 0, j, j, bracket, slopes, &counts);
+    kernel(window, j + 1, n, j, bracket, slopes + j, &counts);
+    return counts;
+}
+
+// Moves the slopes inside the bracket to the front, in order; returns how
+// many there are. Branch-free: every slope is written, the kept ones stay.
+std::int32_t keepInside(double* slopes, std::int32_t count,
+                        const Bracket& bracket) {
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const double slope = slopes[i];
+        slopes[kept] = slope;
+        kept += (slope >= bracket.low && slope <= bracket.high) ? 1 : 0;
+    }
+    return kept;
+}
+
+// Where a point's median lies relative to the bracket. The median of a
+// point placed Below is <= low, that of one placed Above is >= high. For
+// an even count "below" means <= low: the midpoint of two middle values
+// can round onto low, and the final selection needs only <= and >=.
+enum class Placement { Below, Above, Known };
+
+struct PointPlacement {
+    Placement placement;
+    double median;  // when Known
+};
+
+PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
+                          const WindowClass& windowClass, const Bracket& bracket,
+                          double* slopes) {
+    const std::int32_t count = n - 1;
+    const OutsideCounts outside = fillSlopesCounting(window, n, j, bracket, slopes);
+    const std::int32_t lower = (count - 1) / 2;
+    const std::int32_t upper = count % 2 == 0 ? lower + 1 : lower;
+    const std::int32_t insideEnd = count - outside.above;
+    if (upper < outside.below) return {Placement::Below, 0.0};
+    if (lower >= insideEnd) return {Placement::Above, 0.0};
+    if (lower >= outside.below && upper < insideEnd) {
+        const std::int32_t inside = keepInside(slopes, count, bracket);
+        double median = 0.0;
+        if (medianBySelection(slopes, inside, lower - outside.below,
+                              count % 2 == 0, &median)) {
+            return {Placement::Known, median};
+        }
+    }
+    return {Placement::Known, pointMedian(window, n, j, windowClass, slopes)};
+}
+
+}  // namespace
+
+bool bracketedRepeatedMedian(const double* window, std::int32_t n,
+                             const WindowClass& windowClass, double* slopes,
+                             double* pointMedians, double* result) {
+    const std::int32_t sampleSize = bracketSampleSize(n);
+    for (std::int32_t i = 0; i < sampleSize; ++i) {
+        const auto j = static_cast<std::int32_t>(
+            (2 * static_cast<std::int64_t>(i) + 1) * n /
+            (2 * static_cast<std::int64_t>(sampleSize)));
+        pointMedians[i] = pointMedian(window, n, j, windowClass, slopes);
+    }
+    const Bracket bracket = bracketAround(pointMedians, sampleSize);
+
+    // Medians inside the bracket go to pointMedians[0, inside).
+    std::int32_t below = 0;
+    std::int32_t above = 0;
+    std::int32_t inside = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const PointPlacement point =
+            placePoint(window, n, j, windowClass, bracket, slopes);
+        // A NaN median (of -infinity and +infinity) is placed by the sort.
+        if (point.placement == Placement::Known && std::isnan(point.median)) {
+            return false;
+        }
+        if (point.placement == Placement::Below ||
+            (point.placement == Placement::Known && point.median < bracket.low)) {
+            ++below;
+        } else if (point.placement == Placement::Above ||
+                   point.median > bracket.high) {
+            ++above;
+        } else {
+            pointMedians[inside++] = point.median;
+        }
+    }
+
+    const std::int32_t lower = (n - 1) / 2;
+    const std::int32_t upper = n % 2 == 0 ? lower + 1 : lower;
+    if (lower < below || upper >= below + inside) return false;
+    return medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result);
+}
+
+}  // namespace kelvara

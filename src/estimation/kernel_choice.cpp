@@ -1,0 +1,71 @@
+#include "estimation/kernel_choice.h"
+
+#include <atomic>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+namespace kelvara {
+namespace {
+
+#if defined(__x86_64__)
+// AVX needs the processor's support and the operating system's saving of
+// the YMM registers (OSXSAVE set and XCR0 enabling SSE and AVX state).
+bool processorRunsAvx() {
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned osxsave = 1u << 27;
+    const unsigned avx = 1u << 28;
+    if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return false;
+    unsigned xcr0Low = 0;
+    unsigned xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    return (xcr0Low & 6u) == 6u;
+}
+#endif
+
+bool alwaysSupported() { return true; }
+
+const KernelSet kKernelSets[] = {
+#if defined(__x86_64__)
+#if defined(KELVARA_HAS_AVX_LANE_MEDIANS)
+    {"avx", processorRunsAvx, slopesCountingAvx, laneMediansAvx},
+#else
+    {"avx", processorRunsAvx, slopesCountingAvx, laneMediansSse2},
+#endif
+#endif
+    {"sse2", alwaysSupported, slopesCountingSse2, laneMediansSse2},
+};
+constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
+
+const KernelSet* firstSupported() {
+    for (const KernelSet& set : kKernelSets) {
+        if (set.supported()) return &set;
+    }
+    return &kKernelSets[kKernelSetCount - 1];
+}
+
+// Null until the first call; threads racing on it store the same entry.
+std::atomic<const KernelSet*> chosen{nullptr};
+
+}  // namespace
+
+const KernelSet* kernelSets(int* count) {
+    *count = kKernelSetCount;
+    return kKernelSets;
+}
+
+const KernelSet& chosenKernels() {
+    const KernelSet* set = chosen.load(std::memory_order_relaxed);
+    if (set == nullptr) {
+        set = firstSupported();
+        chosen.store(set, std::memory_order_relaxed);
+    }
+    return *set;
+}
+
+}  // namespace kelvara

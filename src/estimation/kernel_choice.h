@@ -1,0 +1,29 @@
+#ifndef KELVARA_ESTIMATION_KERNEL_CHOICE_H
+#define KELVARA_ESTIMATION_KERNEL_CHOICE_H
+
+// The vector kernels per instruction set, and the run-time choice among
+// them. No build assumes more than SSE2; wider sets are used only where the
+// processor and the operating system run them.
+
+#include "estimation/lane_medians.h"
+#include "estimation/slope_kernels.h"
+
+namespace kelvara {
+
+struct KernelSet {
+    const char* name;
+    bool (*supported)();
+    SlopesCountingKernel slopesCounting;
+    LaneMediansKernel laneMedians;
+};
+
+// Every kernel set of this build, fastest first; *count receives their
+// number. All sets give the same bits. For tests and benchmarks.
+const KernelSet* kernelSets(int* count);
+
+// The first set of kernelSets this machine supports, found once.
+const KernelSet& chosenKernels();
+
+}  // namespace kelvara
+
+#endif

@@ -1,0 +1,45 @@
+#ifndef KELVARA_ESTIMATION_LANE_MEDIANS_H
+#define KELVARA_ESTIMATION_LANE_MEDIANS_H
+
+// Point medians of small windows, one SIMD lane per point.
+//
+// Each lane of a vector register holds one point; the window's n positions
+// l give n registers, lane by lane the point's slope to l, and +infinity at
+// the lane's own position. A comparator network pruned to the two middle
+// ranks of the n - 1 slopes (rank_networks.h) then yields every lane's
+// median at once, branch-free. The +infinity stays above every slope, so
+// the ranks of the slopes are unchanged.
+//
+// Compare-exchanges only permute values, so the value at a rank is the one
+// the sort would leave there, except that the sign of a zero is the sort's
+// to decide: such points are reported and left to the caller.
+
+#include <cstdint>
+
+namespace kelvara {
+
+// Largest window handled one lane per point.
+constexpr std::int32_t kLaneMaxPoints = 48;
+
+// Stores in pointMedians[0, n) the median of every point's n - 1 slopes,
+// for a window of 2 <= n <= kLaneMaxPoints samples that are finite below
+// 2^1021 in magnitude or infinite, at most one of each infinity (so no slope
+// is NaN). Returns a mask with bit j set where the median is a zero (both
+// middle values zero, for an even count): pointMedians[j] is then not the
+// sort's and must be recomputed.
+using LaneMediansKernel = std::uint64_t (*)(const double* window, std::int32_t n,
+                                           double* pointMedians);
+
+std::uint64_t laneMediansSse2(const double* window, std::int32_t n,
+                              double* pointMedians);
+#if defined(__x86_64__) && !defined(_WIN32)
+// 64-bit Windows is left out: its compilers cannot align the stack for the
+// 32-byte registers this kernel keeps there.
+#define KELVARA_HAS_AVX_LANE_MEDIANS 1
+std::uint64_t laneMediansAvx(const double* window, std::int32_t n,
+                             double* pointMedians);
+#endif
+
+}  // namespace kelvara
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef KELVARA_ESTIMATION_WINDOW_CLASS_H
+#define KELVARA_ESTIMATION_WINDOW_CLASS_H
+
+// What a window's samples allow, read in one pass over their bits (no
+// floating-point instruction touches them, so no sample can raise a
+// floating-point exception here).
+
+#include <cstdint>
+
+namespace kelvara {
+
+struct WindowClass {
+    // No finite sample of magnitude >= 2^1021: no difference of two finite
+    // samples overflows and no sum of two slopes of finite samples does, so
+    // plainSlope and a plain midpoint give the exact results.
+    bool plainArithmetic;
+    // No NaN sample and at most one +infinity and one -infinity: no slope
+    // is NaN (infinity - infinity needs two equal infinities).
+    bool nanFree;
+    // Every sample has the bits of the first, which is finite: every slope
+    // is +0.0 (l < j) or -0.0 (l > j).
+    bool constant;
+};
+
+WindowClass classifyWindow(const double* window, std::int32_t n);
+
+}  // namespace kelvara
+
+#endif
