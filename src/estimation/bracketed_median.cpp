@@ -4,6 +4,7 @@
 
 #include "estimation/exact_median.h"
 #include "estimation/kernel_choice.h"
+#include "estimation/lane_medians.h"
 #include "estimation/selection.h"
 
 namespace kelvara {
@@ -13,6 +14,18 @@ namespace {
 // many standard deviations of that rank (sqrt(sampleSize) / 2).
 constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 
+// Up to this many points the bracket comes from an evenly spaced
+// subsample instead: the middle ranks, plus and minus kSubsampleReach
+// thirty-seconds of the subsample, of the medians its points have among
+// themselves (one lane-kernel call). The subsample has up to
+// kSubsamplePoints points, at least two steps apart.
+constexpr std::int32_t kSubsampleBracketMaxPoints = 384;
+constexpr std::int32_t kSubsamplePoints = 32;
+constexpr std::int32_t kSubsampleReach = 6;
+static_assert(kSubsamplePoints <= kLaneMaxPoints, "the lane kernel takes the subsample");
+static_assert(kBracketMinPoints >= 2 * 4, "the subsample needs four points");
+static_assert(kSubsampleBracketMaxPoints >= 64, "bracketAround needs 16 samples");
+
 std::int32_t squareRootFloor(std::int32_t value) {
     std::int64_t root = 0;
     while ((root + 1) * (root + 1) <= value) ++root;
@@ -20,25 +33,62 @@ std::int32_t squareRootFloor(std::int32_t value) {
 }
 
 // Number of points whose medians set the bracket: 2 * floor(sqrt(n)),
-// which is below n for every n >= kBracketMinPoints.
+// which is below n for every n > 4.
 std::int32_t bracketSampleSize(std::int32_t n) { return 2 * squareRootFloor(n); }
-static_assert(kBracketMinPoints > 4, "the sample must be smaller than the window");
+
+// The values at ranks lowRank < highRank of medians[0, size), which it
+// rearranges; 0 <= lowRank, highRank < size.
+Bracket bracketBetweenRanks(double* medians, std::int32_t size,
+                            std::int32_t lowRank, std::int32_t highRank) {
+    selectNth(medians, size, lowRank);
+    double* above = medians + lowRank + 1;
+    selectNth(above, size - lowRank - 1, highRank - lowRank - 1);
+    return Bracket{medians[lowRank], above[highRank - lowRank - 1]};
+}
 
 // Bracket around the middle of sampleMedians[0, size), which it rearranges.
+// Only windows above kSubsampleBracketMaxPoints points sample this way, so
+// size >= 2 * floor(sqrt(65)) = 16 and the spread (at most size / 4 + 2)
+// keeps both ranks inside.
 Bracket bracketAround(double* sampleMedians, std::int32_t size) {
     const std::int32_t spread =
         (kBracketSigmasTimesTwo * squareRootFloor(size) + 3) / 4 + 1;
     const std::int32_t middle = size / 2;
-    const std::int32_t lowRank = middle > spread ? middle - spread : 0;
-    const std::int32_t highRank =
-        middle + spread < size ? middle + spread : size - 1;
-    selectNth(sampleMedians, size, lowRank);
-    const double low = sampleMedians[lowRank];
-    double* above = sampleMedians + lowRank + 1;
-    const std::int32_t aboveCount = size - lowRank - 1;
-    if (highRank == lowRank || aboveCount == 0) return Bracket{low, low};
-    selectNth(above, aboveCount, highRank - lowRank - 1);
-    return Bracket{low, above[highRank - lowRank - 1]};
+    return bracketBetweenRanks(sampleMedians, size, middle - spread, middle + spread);
+}
+
+// Bracket from the subsample's point medians among themselves, each scaled
+// back to the window's step; subsampleMedians has room for
+// kSubsamplePoints.
+Bracket subsampleBracket(const double* window, std::int32_t n,
+                         double* subsampleMedians) {
+    const std::int32_t points = n / 2 < kSubsamplePoints ? n / 2 : kSubsamplePoints;
+    const std::int32_t stride = n / points;
+    const std::int32_t offset = (n - (points - 1) * stride - 1) / 2;
+    double subsample[kSubsamplePoints];
+    for (std::int32_t i = 0; i < points; ++i) {
+        subsample[i] = window[offset + i * stride];
+    }
+    chosenKernels().laneMedians(subsample, points, subsampleMedians);
+    const auto steps = static_cast<double>(stride);
+    for (std::int32_t i = 0; i < points; ++i) subsampleMedians[i] /= steps;
+    const std::int32_t reach = kSubsampleReach * points / kSubsamplePoints;
+    return bracketBetweenRanks(subsampleMedians, points, points / 2 - reach,
+                               points / 2 + reach);
+}
+
+// Bracket from the medians of 2 * floor(sqrt(n)) evenly spread points.
+Bracket sampleBracket(const double* window, std::int32_t n,
+                      const WindowClass& windowClass, double* slopes,
+                      double* sampleMedians) {
+    const std::int32_t sampleSize = bracketSampleSize(n);
+    for (std::int32_t i = 0; i < sampleSize; ++i) {
+        const auto j = static_cast<std::int32_t>(
+            (2 * static_cast<std::int64_t>(i) + 1) * n /
+            (2 * static_cast<std::int64_t>(sampleSize)));
+        sampleMedians[i] = pointMedian(window, n, j, windowClass, slopes);
+    }
+    return bracketAround(sampleMedians, sampleSize);
 }
 
 // Point j's slopes, in order of l, counted below and above the bracket.
@@ -102,14 +152,10 @@ PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
 bool bracketedRepeatedMedian(const double* window, std::int32_t n,
                              const WindowClass& windowClass, double* slopes,
                              double* pointMedians, double* result) {
-    const std::int32_t sampleSize = bracketSampleSize(n);
-    for (std::int32_t i = 0; i < sampleSize; ++i) {
-        const auto j = static_cast<std::int32_t>(
-            (2 * static_cast<std::int64_t>(i) + 1) * n /
-            (2 * static_cast<std::int64_t>(sampleSize)));
-        pointMedians[i] = pointMedian(window, n, j, windowClass, slopes);
-    }
-    const Bracket bracket = bracketAround(pointMedians, sampleSize);
+    const Bracket bracket =
+        n <= kSubsampleBracketMaxPoints
+            ? subsampleBracket(window, n, pointMedians)
+            : sampleBracket(window, n, windowClass, slopes, pointMedians);
 
     // Medians inside the bracket go to pointMedians[0, inside).
     std::int32_t below = 0;

@@ -4,7 +4,8 @@
 // The repeated median of larger windows without every point's median.
 //
 // The medians of a few evenly spread points give a bracket [low, high]
-// that most likely holds the final median. Every point's slopes are then
+// that most likely holds the final median (found within a wider bracket
+// that an evenly spaced subsample's own medians give). Every point's slopes are then
 // computed and counted below and above the bracket in one vectorised pass,
 // and the counts alone place most points below or above it. Only a point
 // whose median may lie inside gets a selection, among its slopes inside
@@ -19,7 +20,7 @@
 namespace kelvara {
 
 // Windows of fewer points are better served by every point's median.
-constexpr std::int32_t kBracketMinPoints = 40;
+constexpr std::int32_t kBracketMinPoints = 49;
 
 // For a window whose class has plainArithmetic and nanFree, n >=
 // kBracketMinPoints. Returns true and sets *result to the repeated median

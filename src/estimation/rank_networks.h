@@ -1,8 +1,8 @@
 #ifndef KELVARA_ESTIMATION_RANK_NETWORKS_H
 #define KELVARA_ESTIMATION_RANK_NETWORKS_H
 
-// Comparator networks that find the values at one or two adjacent ranks of
-// a fixed number of inputs, built at compile time.
+// Comparator networks, built at compile time, that sort a fixed number of
+// inputs or find the values at one or two adjacent ranks of them.
 //
 // Start from Batcher's odd-even merge sort on the next power of two, the
 // inputs past the real ones being +infinity. Comparators that meet such a
@@ -61,22 +61,18 @@ constexpr int batcherNetwork(int p, Comparator* out) {
     return count;
 }
 
-}  // namespace rank_network_detail
-
-constexpr RankNetwork buildRankNetwork(int inputs, int lowerRank, int upperRank) {
-    using namespace rank_network_detail;
+// Batcher's network on the next power of two, the lanes past inputs
+// holding +infinity, folded to the real inputs. registerOf[lane] receives
+// the register that ends holding each output lane.
+constexpr RankNetwork foldedBatcherNetwork(int inputs, int* registerOf) {
     constexpr int kPadding = -1;
     const int lanes = nextPowerOfTwo(inputs);
     Comparator batcher[kRankNetworkMaxComparators] = {};
     const int batcherSize = batcherNetwork(lanes, batcher);
-
-    // registerOf[lane]: the register holding that lane's value, or kPadding.
-    int registerOf[kRankNetworkMaxInputs] = {};
     for (int lane = 0; lane < lanes; ++lane) {
         registerOf[lane] = lane < inputs ? lane : kPadding;
     }
-    Comparator folded[kRankNetworkMaxComparators] = {};
-    int foldedSize = 0;
+    RankNetwork folded{};
     for (int c = 0; c < batcherSize; ++c) {
         const int low = registerOf[batcher[c].low];
         const int high = registerOf[batcher[c].high];
@@ -86,10 +82,18 @@ constexpr RankNetwork buildRankNetwork(int inputs, int lowerRank, int upperRank)
             registerOf[batcher[c].high] = kPadding;
             continue;
         }
-        folded[foldedSize++] = Comparator{static_cast<std::uint8_t>(low),
-                                          static_cast<std::uint8_t>(high)};
+        folded.comparators[folded.size++] = Comparator{
+            static_cast<std::uint8_t>(low), static_cast<std::uint8_t>(high)};
     }
+    return folded;
+}
 
+}  // namespace rank_network_detail
+
+constexpr RankNetwork buildRankNetwork(int inputs, int lowerRank, int upperRank) {
+    int registerOf[kRankNetworkMaxInputs] = {};
+    const RankNetwork folded =
+        rank_network_detail::foldedBatcherNetwork(inputs, registerOf);
     RankNetwork network{};
     network.lowerOut = registerOf[lowerRank];
     network.upperOut = registerOf[upperRank];
@@ -97,17 +101,35 @@ constexpr RankNetwork buildRankNetwork(int inputs, int lowerRank, int upperRank)
     needed[network.lowerOut] = true;
     needed[network.upperOut] = true;
     bool kept[kRankNetworkMaxComparators] = {};
-    for (int c = foldedSize; c-- > 0;) {
-        if (needed[folded[c].low] || needed[folded[c].high]) {
+    for (int c = folded.size; c-- > 0;) {
+        const Comparator& comparator = folded.comparators[c];
+        if (needed[comparator.low] || needed[comparator.high]) {
             kept[c] = true;
-            needed[folded[c].low] = true;
-            needed[folded[c].high] = true;
+            needed[comparator.low] = true;
+            needed[comparator.high] = true;
         }
     }
-    for (int c = 0; c < foldedSize; ++c) {
-        if (kept[c]) network.comparators[network.size++] = folded[c];
+    for (int c = 0; c < folded.size; ++c) {
+        if (kept[c]) network.comparators[network.size++] = folded.comparators[c];
     }
     return network;
+}
+
+// A network that sorts inputs values: the folded network, whose outputs
+// are in order in the registers registerOf[0], registerOf[1], ...
+struct SortingNetwork {
+    RankNetwork network;
+    std::uint8_t outputOrder[kRankNetworkMaxInputs];
+};
+
+constexpr SortingNetwork buildSortingNetwork(int inputs) {
+    int registerOf[kRankNetworkMaxInputs] = {};
+    SortingNetwork sorting{};
+    sorting.network = rank_network_detail::foldedBatcherNetwork(inputs, registerOf);
+    for (int rank = 0; rank < inputs; ++rank) {
+        sorting.outputOrder[rank] = static_cast<std::uint8_t>(registerOf[rank]);
+    }
+    return sorting;
 }
 
 // The network for the median of one point's slopes in a window of n

@@ -2,14 +2,17 @@
 
 #include <emmintrin.h>
 
+#include <array>
 #include <cstdint>
-#include <limits>
+#include <utility>
+
+#include "estimation/rank_networks.h"
 
 namespace kelvara {
 namespace {
 
 // Ranges of at most this many values are finished by a sorting network.
-constexpr std::int32_t kNetworkMaxValues = 16;
+constexpr std::int32_t kNetworkMaxValues = 32;
 
 // A round is unbalanced when the range it continues with keeps more than
 // 7/8 of the range it started with. After floor(log2(n)) + 1 of them the
@@ -25,64 +28,45 @@ double medianOfThree(double a, double b, double c) {
     return b < c ? c : b;
 }
 
-// A compare-exchange of a sorting network: afterwards lanes[low] <=
-// lanes[high]. Both are written with the conditional swap's result, so the
-// values themselves (and the signs of zeros) are kept; it compiles to a
-// branch-free min and max.
-struct Comparator {
-    unsigned char low;
-    unsigned char high;
-};
-
-// Batcher's odd-even merge sort for 8 and for 16 lanes.
-constexpr Comparator kNetwork8[] = {
-    {0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {1, 2}, {5, 6},
-    {0, 4}, {1, 5}, {2, 6}, {3, 7}, {2, 4}, {3, 5}, {1, 2}, {3, 4}, {5, 6}};
-constexpr Comparator kNetwork16[] = {
-    {0, 1},   {2, 3},   {4, 5},   {6, 7},   {8, 9},   {10, 11}, {12, 13}, {14, 15},
-    {0, 2},   {1, 3},   {4, 6},   {5, 7},   {8, 10},  {9, 11},  {12, 14}, {13, 15},
-    {1, 2},   {5, 6},   {9, 10},  {13, 14}, {0, 4},   {1, 5},   {2, 6},   {3, 7},
-    {8, 12},  {9, 13},  {10, 14}, {11, 15}, {2, 4},   {3, 5},   {10, 12}, {11, 13},
-    {1, 2},   {3, 4},   {5, 6},   {9, 10},  {11, 12}, {13, 14}, {0, 8},   {1, 9},
-    {2, 10},  {3, 11},  {4, 12},  {5, 13},  {6, 14},  {7, 15},  {4, 8},   {5, 9},
-    {6, 10},  {7, 11},  {2, 4},   {3, 5},   {6, 8},   {7, 9},   {10, 12}, {11, 13},
-    {1, 2},   {3, 4},   {5, 6},   {7, 8},   {9, 10},  {11, 12}, {13, 14}};
-
-// Sorts values[0, n), n <= Width, through the network on Width lanes, the
-// lanes past n filled with +infinity (which stay at the top).
-template <std::size_t Width, std::size_t Size>
-void sortByNetwork(double* values, std::int32_t n,
-                   const Comparator (&network)[Size]) {
-    __m128d lanes[Width];
-#pragma GCC unroll 16
-    for (std::size_t i = 0; i < Width; ++i) {
-        lanes[i] = _mm_set_sd(static_cast<std::int32_t>(i) < n
-                                  ? values[i]
-                                  : std::numeric_limits<double>::infinity());
+// Sorts values[0, N) through the folded Batcher network for N inputs.
+// Fully unrolled, the lanes live in registers. MINSD and MAXSD return their
+// second operand unless the first is strictly smaller or larger, which
+// makes min(b, a) and max(a, b) the two halves of a compare-exchange that
+// keeps both values (and the signs of zeros).
+template <int N>
+void sortByNetwork(double* values) {
+    static constexpr SortingNetwork kSorting = buildSortingNetwork(N);
+    __m128d lanes[static_cast<std::size_t>(N)];
+#pragma GCC unroll 32
+    for (int i = 0; i < N; ++i) lanes[i] = _mm_load_sd(values + i);
+#pragma GCC unroll 200
+    for (int c = 0; c < kSorting.network.size; ++c) {
+        const Comparator& comparator = kSorting.network.comparators[c];
+        const __m128d a = lanes[comparator.low];
+        const __m128d b = lanes[comparator.high];
+        lanes[comparator.low] = _mm_min_sd(b, a);
+        lanes[comparator.high] = _mm_max_sd(a, b);
     }
-    // Fully unrolled, the lanes live in registers. MINSD and MAXSD return
-    // their second operand unless the first is strictly smaller or larger,
-    // which makes them the two halves of the conditional swap.
-#pragma GCC unroll 64
-    for (const Comparator& c : network) {
-        const __m128d a = lanes[c.low];
-        const __m128d b = lanes[c.high];
-        lanes[c.low] = _mm_min_sd(b, a);
-        lanes[c.high] = _mm_max_sd(a, b);
-    }
-#pragma GCC unroll 16
-    for (std::size_t i = 0; i < Width; ++i) {
-        if (static_cast<std::int32_t>(i) < n) values[i] = _mm_cvtsd_f64(lanes[i]);
+#pragma GCC unroll 32
+    for (int rank = 0; rank < N; ++rank) {
+        values[rank] = _mm_cvtsd_f64(lanes[kSorting.outputOrder[rank]]);
     }
 }
 
+using NetworkSort = void (*)(double* values);
+
+template <std::size_t... Offsets>
+constexpr std::array<NetworkSort, sizeof...(Offsets)> networkSorts(
+    std::index_sequence<Offsets...> /*sizes from 2*/) {
+    return {{&sortByNetwork<static_cast<int>(Offsets) + 2>...}};
+}
+
+constexpr auto kNetworkSorts = networkSorts(
+    std::make_index_sequence<static_cast<std::size_t>(kNetworkMaxValues - 1)>());
+
 // Sorts values[0, n), n <= kNetworkMaxValues, no NaN.
 void sortSmall(double* values, std::int32_t n) {
-    if (n <= 8) {
-        sortByNetwork<8>(values, n, kNetwork8);
-    } else {
-        sortByNetwork<16>(values, n, kNetwork16);
-    }
+    if (n >= 2) kNetworkSorts[static_cast<std::size_t>(n - 2)](values);
 }
 
 // Moves the values of [begin, end) for which keep(value) holds to the front
