@@ -1,68 +1,88 @@
-// Rolling-window speed of the shipped export against the plain reference
-// estimator, side by side in one run. Slides each window size over a long
-// random walk of prices rounded to cents, one call per window, alternating
-// the two in rounds, and prints per size the median time per call and the
-// median of the per-round ratios (reference time / export time).
+// Speed of the shipped export against the plain reference estimator, side
+// by side in one run, over the kinds of windows hosts pass (window_kinds.h).
+// For each kind and window size it generates many distinct windows (so no
+// branch predictor can learn one), calls both through the export's own
+// checks, copy and heap, alternating the two in rounds, checks that every
+// result has the same bits, and prints the median of the per-round ratios
+// (reference time / export time) and the export's time per call.
 //
-// usage: kelvara_bench [rounds] [windowSize...]
+// usage: kelvara_bench [rounds [windowSize...]]
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "boundary/platform_heap.h"
 #include "boundary/window_call.h"
 #include "kelvara_loader.h"
 #include "reference/reference_repeated_median.h"
+#include "window_kinds.h"
 
 namespace {
 
-constexpr int kDefaultRounds = 7;
-constexpr std::int32_t kDefaultSizes[] = {8, 16, 64, 256, 1024, 4096};
+constexpr int kDefaultRounds = 5;
+constexpr std::int32_t kDefaultSizes[] = {8,  10, 12,  14,  16,  18,  20,   24,  32,
+                                          40, 50, 64, 100, 128, 200, 256, 1024, 4096};
 // Work per round and estimator, in reference slope evaluations.
-constexpr double kSlopesPerRound = 3e7;
-
-std::vector<double> centsWalk(std::size_t count) {
-    std::mt19937_64 rng(42);
-    std::vector<double> prices(count);
-    long cents = 100000;
-    for (auto& price : prices) {
-        cents += static_cast<long>(rng() % 41) - 20;
-        cents = std::max(cents, 100L);
-        price = static_cast<double>(cents) / 100.0;
-    }
-    return prices;
-}
+constexpr double kSlopesPerRound = 2e7;
+constexpr std::int32_t kMaxWindowsPerRound = 20000;
 
 // The reference behind the export's own argument checks, window copy and
 // heap, so both sides pay the same per-call overhead.
 double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
-                                 std::int32_t windowSize, std::int32_t sampleCount,
-                                 std::int32_t startPosition) {
+                                  std::int32_t windowSize, std::int32_t sampleCount,
+                                  std::int32_t startPosition) {
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
         kelvara::platformHeap(), kelvara_reference::repeatedMedianSlope);
 }
 
-struct Timing {
-    double seconds;
-    double checksum;
+// Distinct windows of one kind, each stored with one sample after it (an
+// accepted window ends before the array's last element).
+struct Windows {
+    std::int32_t size;
+    std::int32_t count;
+    std::vector<double> samples;  // count blocks of size + 1
 };
 
-Timing slide(KelvaraRepeatedMedianFn call, const std::vector<double>& series,
-             std::int32_t windowSize, std::int32_t calls) {
-    const auto count = static_cast<std::int32_t>(series.size());
-    double checksum = 0.0;
-    const auto start = std::chrono::steady_clock::now();
-    for (std::int32_t position = 0; position < calls; ++position) {
-        checksum += call(series.data(), 1, windowSize, count, position);
+Windows makeWindows(const kelvara_test::WindowKind& kind, std::int32_t n,
+                    std::int32_t count) {
+    Windows windows{n, count, {}};
+    std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 7919u + 1);
+    for (std::int32_t i = 0; i < count; ++i) {
+        auto window = kind.generate(rng, static_cast<std::size_t>(n));
+        windows.samples.insert(windows.samples.end(), window.begin(), window.end());
+        windows.samples.push_back(0.0);
     }
-    const std::chrono::duration<double> elapsed =
-        std::chrono::steady_clock::now() - start;
-    return Timing{elapsed.count(), checksum};
+    return windows;
+}
+
+// The host's array for sampleCount >= 6 must hold six samples at least.
+std::int32_t blockSize(const Windows& windows) { return windows.size + 1; }
+
+double runAll(KelvaraRepeatedMedianFn call, const Windows& windows,
+              std::vector<double>* results) {
+    const std::int32_t block = std::max(blockSize(windows), 6);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t i = 0; i < windows.count; ++i) {
+        const double* samples = windows.samples.data() +
+                                static_cast<std::size_t>(i) * static_cast<std::size_t>(blockSize(windows));
+        (*results)[static_cast<std::size_t>(i)] =
+            call(samples, 0, windows.size, block, 0);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+bool sameBits(double a, double b) {
+    if (std::isnan(a) && std::isnan(b)) return true;
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 double median(std::vector<double> values) {
@@ -70,6 +90,34 @@ double median(std::vector<double> values) {
     const std::size_t middle = values.size() / 2;
     return values.size() % 2 == 1 ? values[middle]
                                   : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Measurement {
+    double ratio;
+    double exportNanoseconds;
+    bool agree;
+};
+
+Measurement measure(KelvaraRepeatedMedianFn exported, const Windows& windows, int rounds) {
+    std::vector<double> ours(static_cast<std::size_t>(windows.count));
+    std::vector<double> plain(ours.size());
+    std::vector<double> ratios;
+    std::vector<double> exportTimes;
+    bool agree = true;
+    for (int round = 0; round < rounds; ++round) {
+        const double ourTime = runAll(exported, windows, &ours);
+        const double plainTime = runAll(referenceCall, windows, &plain);
+        for (std::size_t i = 0; i < ours.size(); ++i) agree &= sameBits(ours[i], plain[i]);
+        ratios.push_back(plainTime / ourTime);
+        exportTimes.push_back(ourTime / windows.count * 1e9);
+    }
+    return Measurement{median(ratios), median(exportTimes), agree};
+}
+
+std::int32_t windowsPerRound(std::int32_t n) {
+    const double perWindow = static_cast<double>(n) * n * (1 + std::log2(n));
+    return static_cast<std::int32_t>(
+        std::clamp(kSlopesPerRound / perWindow, 3.0, static_cast<double>(kMaxWindowsPerRound)));
 }
 
 }  // namespace
@@ -85,34 +133,34 @@ int main(int argc, char** argv) {
     const kelvara_host::LoadedModule module(KELVARA_HOST_MODULE);
     const KelvaraRepeatedMedianFn exported = module.repeatedMedian();
     if (exported == nullptr) {
-        std::fprintf(stderr, "cannot load repeatedMedian from %s\n",
-                     KELVARA_HOST_MODULE);
+        std::fprintf(stderr, "cannot load repeatedMedian from %s\n", KELVARA_HOST_MODULE);
         return 1;
     }
 
-    std::printf("%8s %8s %16s %16s %8s\n", "window", "calls", "export ns/call",
-                "reference ns/call", "ratio");
+    const auto& kinds = kelvara_test::hostWindowKinds();
+    std::printf("Median ratio reference time / export time (%d rounds); walk ns/call\n",
+                rounds);
+    std::printf("%6s %9s", "window", "walk ns");
+    for (const auto& kind : kinds) std::printf(" %14s", kind.name);
+    std::printf("\n");
+    bool allAgree = true;
     for (const std::int32_t n : sizes) {
-        const double perCall = static_cast<double>(n) * n * (1 + std::log2(n));
-        const auto calls = static_cast<std::int32_t>(
-            std::clamp(kSlopesPerRound / perCall, 3.0, 200000.0));
-        const auto series = centsWalk(static_cast<std::size_t>(calls + n + 1));
-        std::vector<double> exportTimes, referenceTimes, ratios;
-        for (int round = 0; round < rounds; ++round) {
-            const Timing ours = slide(exported, series, n, calls);
-            const Timing plain = slide(referenceCall, series, n, calls);
-            if (ours.checksum != plain.checksum) {
-                std::fprintf(stderr, "window %d: results differ\n", n);
-                return 1;
+        std::string row;
+        double walkNanoseconds = 0.0;
+        for (const auto& kind : kinds) {
+            const Windows windows = makeWindows(kind, n, windowsPerRound(n));
+            const Measurement m = measure(exported, windows, rounds);
+            if (!m.agree) {
+                std::fprintf(stderr, "window %d, %s: results differ\n", n, kind.name);
+                allAgree = false;
             }
-            exportTimes.push_back(ours.seconds);
-            referenceTimes.push_back(plain.seconds);
-            ratios.push_back(plain.seconds / ours.seconds);
+            if (&kind == &kinds.front()) walkNanoseconds = m.exportNanoseconds;
+            char cell[32];
+            std::snprintf(cell, sizeof cell, " %14.1f", m.ratio);
+            row += cell;
         }
-        std::printf("%8d %8d %16.0f %16.0f %8.1f\n", n, calls,
-                    median(exportTimes) / calls * 1e9,
-                    median(referenceTimes) / calls * 1e9, median(ratios));
+        std::printf("%6d %9.0f%s\n", n, walkNanoseconds, row.c_str());
         std::fflush(stdout);
     }
-    return 0;
+    return allAgree ? 0 : 1;
 }

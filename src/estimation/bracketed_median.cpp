@@ -14,8 +14,8 @@ namespace {
 // many standard deviations of that rank (sqrt(sampleSize) / 2).
 constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 
-// Up to this many points the bracket comes from an evenly spaced
-// subsample instead: the middle ranks, plus and minus kSubsampleReach
+// Up to this many points the bracket comes first from an evenly spaced
+// subsample, and from the sample only where that missed: the middle ranks, plus and minus kSubsampleReach
 // thirty-seconds of the subsample, of the medians its points have among
 // themselves (one lane-kernel call). The subsample has up to
 // kSubsamplePoints points, at least two steps apart.
@@ -24,7 +24,7 @@ constexpr std::int32_t kSubsamplePoints = 32;
 constexpr std::int32_t kSubsampleReach = 6;
 static_assert(kSubsamplePoints <= kLaneMaxPoints, "the lane kernel takes the subsample");
 static_assert(kBracketMinPoints >= 2 * 4, "the subsample needs four points");
-static_assert(kSubsampleBracketMaxPoints >= 64, "bracketAround needs 16 samples");
+static_assert(kBracketMinPoints >= 49, "bracketAround needs 14 samples");
 
 std::int32_t squareRootFloor(std::int32_t value) {
     std::int64_t root = 0;
@@ -47,9 +47,8 @@ Bracket bracketBetweenRanks(double* medians, std::int32_t size,
 }
 
 // Bracket around the middle of sampleMedians[0, size), which it rearranges.
-// Only windows above kSubsampleBracketMaxPoints points sample this way, so
-// size >= 2 * floor(sqrt(65)) = 16 and the spread (at most size / 4 + 2)
-// keeps both ranks inside.
+// Windows have at least kBracketMinPoints points, so size >= 14, and there
+// the spread (below size / 4 + 2) keeps both ranks inside.
 Bracket bracketAround(double* sampleMedians, std::int32_t size) {
     const std::int32_t spread =
         (kBracketSigmasTimesTwo * squareRootFloor(size) + 3) / 4 + 1;
@@ -147,16 +146,17 @@ PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
     return {Placement::Known, pointMedian(window, n, j, windowClass, slopes)};
 }
 
-}  // namespace
+enum class Outcome { Found, Missed, Undecided };
 
-bool bracketedRepeatedMedian(const double* window, std::int32_t n,
-                             const WindowClass& windowClass, double* slopes,
-                             double* pointMedians, double* result) {
-    const Bracket bracket =
-        n <= kSubsampleBracketMaxPoints
-            ? subsampleBracket(window, n, pointMedians)
-            : sampleBracket(window, n, windowClass, slopes, pointMedians);
-
+// The repeated median from one placement pass against the bracket: Found
+// (*result set), Missed (the final median lies outside the bracket), or
+// Undecided (it is a zero or a NaN, which only every point median in the
+// sort's order decides).
+Outcome medianWithin(const double* window, std::int32_t n,
+                     const WindowClass& windowClass, const Bracket& bracket,
+                     double* slopes, double* pointMedians, double* result) {
+    // A bracket of zeros alone holds a zero final median, almost surely.
+    if (bracket.low == 0.0 && bracket.high == 0.0) return Outcome::Undecided;
     // Medians inside the bracket go to pointMedians[0, inside).
     std::int32_t below = 0;
     std::int32_t above = 0;
@@ -166,7 +166,7 @@ bool bracketedRepeatedMedian(const double* window, std::int32_t n,
             placePoint(window, n, j, windowClass, bracket, slopes);
         // A NaN median (of -infinity and +infinity) is placed by the sort.
         if (point.placement == Placement::Known && std::isnan(point.median)) {
-            return false;
+            return Outcome::Undecided;
         }
         if (point.placement == Placement::Below ||
             (point.placement == Placement::Known && point.median < bracket.low)) {
@@ -181,8 +181,26 @@ bool bracketedRepeatedMedian(const double* window, std::int32_t n,
 
     const std::int32_t lower = (n - 1) / 2;
     const std::int32_t upper = n % 2 == 0 ? lower + 1 : lower;
-    if (lower < below || upper >= below + inside) return false;
-    return medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result);
+    if (lower < below || upper >= below + inside) return Outcome::Missed;
+    return medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result)
+               ? Outcome::Found
+               : Outcome::Undecided;
+}
+
+}  // namespace
+
+bool bracketedRepeatedMedian(const double* window, std::int32_t n,
+                             const WindowClass& windowClass, double* slopes,
+                             double* pointMedians, double* result) {
+    if (n <= kSubsampleBracketMaxPoints) {
+        const Bracket guide = subsampleBracket(window, n, pointMedians);
+        const Outcome outcome =
+            medianWithin(window, n, windowClass, guide, slopes, pointMedians, result);
+        if (outcome != Outcome::Missed) return outcome == Outcome::Found;
+    }
+    const Bracket bracket = sampleBracket(window, n, windowClass, slopes, pointMedians);
+    return medianWithin(window, n, windowClass, bracket, slopes, pointMedians,
+                        result) == Outcome::Found;
 }
 
 }  // namespace kelvara

@@ -3,9 +3,11 @@
 
 // The repeated median of larger windows without every point's median.
 //
-// The medians of a few evenly spread points give a bracket [low, high]
-// that most likely holds the final median (found within a wider bracket
-// that an evenly spaced subsample's own medians give). Every point's slopes are then
+// A bracket [low, high] that most likely holds the final median comes from
+// the medians an evenly spaced subsample's points have among themselves
+// (cheap, for windows up to a few hundred points), or from the medians of
+// a few evenly spread points (where the first missed, and for larger
+// windows). Every point's slopes are then
 // computed and counted below and above the bracket in one vectorised pass,
 // and the counts alone place most points below or above it. Only a point
 // whose median may lie inside gets a selection, among its slopes inside
