@@ -85,7 +85,7 @@ Bracket sampleBracket(const double* window, std::int32_t n,
         const auto j = static_cast<std::int32_t>(
             (2 * static_cast<std::int64_t>(i) + 1) * n /
             (2 * static_cast<std::int64_t>(sampleSize)));
-        sampleMedians[i] = pointMedian(window, n, j, windowClass, slopes);
+        sampleMedians[i] = pointMedianValue(window, n, j, windowClass, slopes);
     }
     return bracketAround(sampleMedians, sampleSize);
 }
@@ -135,15 +135,16 @@ PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
     const std::int32_t insideEnd = count - outside.above;
     if (upper < outside.below) return {Placement::Below, 0.0};
     if (lower >= insideEnd) return {Placement::Above, 0.0};
+    // A zero median's sign is left open: a zero final median is given up
+    // on anyway, and any other final median does not depend on it.
     if (lower >= outside.below && upper < insideEnd) {
         const std::int32_t inside = keepInside(slopes, count, bracket);
         double median = 0.0;
-        if (medianBySelection(slopes, inside, lower - outside.below,
-                              count % 2 == 0, &median)) {
-            return {Placement::Known, median};
-        }
+        medianBySelection(slopes, inside, lower - outside.below, count % 2 == 0,
+                          &median);
+        return {Placement::Known, median};
     }
-    return {Placement::Known, pointMedian(window, n, j, windowClass, slopes)};
+    return {Placement::Known, pointMedianValue(window, n, j, windowClass, slopes)};
 }
 
 enum class Outcome { Found, Missed, Undecided };

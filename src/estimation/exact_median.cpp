@@ -6,6 +6,7 @@
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/sort_middle.h"
+#include "estimation/sort_steps.h"
 
 namespace kelvara {
 namespace {
@@ -50,28 +51,56 @@ double medianBySortingToMiddle(double* values, std::int32_t count) {
     return medianOfSorted(values, count);
 }
 
-// Counts point j's slopes below and above zero as they are stored.
+// Point j's n - 1 slopes in order of l.
+void fillSlopes(const double* window, std::int32_t n, std::int32_t j,
+                const WindowClass& windowClass, double* slopes) {
+    std::int32_t k = 0;
+    for (std::int32_t l = 0; l < n; ++l) {
+        if (l == j) continue;
+        slopes[k++] = windowClass.plainArithmetic ? plainSlope(window[l], window[j], j, l)
+                                                  : pairSlope(window[l], window[j], j, l);
+    }
+}
+
+OutsideCounts countAroundZero(const double* values, std::int32_t count) {
+    OutsideCounts counts{0, 0};
+    for (std::int32_t i = 0; i < count; ++i) {
+        counts.below += values[i] < 0.0 ? 1 : 0;
+        counts.above += values[i] > 0.0 ? 1 : 0;
+    }
+    return counts;
+}
+
+// Point j's slopes, counted below and above zero as they are stored.
 OutsideCounts fillSlopesCountingZeros(const double* window, std::int32_t n,
                                       std::int32_t j,
                                       const WindowClass& windowClass,
                                       double* slopes) {
+    if (!windowClass.plainArithmetic) {
+        fillSlopes(window, n, j, windowClass, slopes);
+        return countAroundZero(slopes, n - 1);
+    }
     constexpr Bracket kZero{0.0, 0.0};
     OutsideCounts counts{0, 0};
-    if (windowClass.plainArithmetic) {
-        const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
-        kernel(window, 0, j, j, kZero, slopes, &counts);
-        kernel(window, j + 1, n, j, kZero, slopes + j, &counts);
-        return counts;
-    }
-    std::int32_t k = 0;
-    for (std::int32_t l = 0; l < n; ++l) {
-        if (l == j) continue;
-        const double slope = pairSlope(window[l], window[j], j, l);
-        slopes[k++] = slope;
-        counts.below += slope < 0.0 ? 1 : 0;
-        counts.above += slope > 0.0 ? 1 : 0;
-    }
+    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
+    kernel(window, 0, j, j, kZero, slopes, &counts);
+    kernel(window, j + 1, n, j, kZero, slopes + j, &counts);
     return counts;
+}
+
+// The zero that the sort puts at sorted index at, where values[0, count)
+// holds no NaN and its zeros start at sorted index firstZero. Up to
+// sort_steps::kInsertionSortMaxElements values the sort is an insertion
+// sort, which keeps equal values in their order: the zero at that index is
+// the (at - firstZero)-th zero in index order.
+double zeroOfShortSort(const double* values, std::int32_t count,
+                       std::int32_t firstZero, std::int32_t at) {
+    std::int32_t zerosLeft = at - firstZero;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (values[i] != 0.0) continue;
+        if (zerosLeft-- == 0) return values[i];
+    }
+    return 0.0;  // not reached: the zeros hold index at
 }
 
 }  // namespace
@@ -103,19 +132,37 @@ double medianAsSorted(double* values, std::int32_t count, double* scratch) {
     return medianBySortingToMiddle(values, count);
 }
 
-double pointMedian(const double* window, std::int32_t n, std::int32_t j,
-                   const WindowClass& windowClass, double* slopes) {
+namespace {
+
+enum class ZeroSign { AsSorted, Any };
+
+double pointMedianWith(const double* window, std::int32_t n, std::int32_t j,
+                       const WindowClass& windowClass, ZeroSign zeroSign,
+                       double* slopes) {
     const std::int32_t count = n - 1;
-    const OutsideCounts signs =
-        fillSlopesCountingZeros(window, n, j, windowClass, slopes);
-    if (!windowClass.nanFree && containsNaN(slopes, count)) {
-        return medianBySortingToMiddle(slopes, count);
+    OutsideCounts signs{0, 0};
+    if (windowClass.nanFree) {
+        signs = fillSlopesCountingZeros(window, n, j, windowClass, slopes);
+    } else {
+        // A NaN sample gives every point a NaN slope.
+        fillSlopes(window, n, j, windowClass, slopes);
+        if (windowClass.nanSample || containsNaN(slopes, count)) {
+            return medianBySortingToMiddle(slopes, count);
+        }
+        signs = countAroundZero(slopes, count);
     }
     // Zeros sit at sorted indices [signs.below, zerosEnd).
     const MiddleRanks middle = middleRanks(count);
     const std::int32_t zerosEnd = count - signs.above;
     const bool middleIsZero = signs.below <= middle.lower && middle.upper < zerosEnd;
     if (middleIsZero) {
+        if (zeroSign == ZeroSign::Any) return 0.0;
+        if (count <= sort_steps::kInsertionSortMaxElements) {
+            // For an odd count both are the one middle zero, and the
+            // midpoint of a zero with itself is that zero.
+            return midpoint(zeroOfShortSort(slopes, count, signs.below, middle.upper),
+                            zeroOfShortSort(slopes, count, signs.below, middle.lower));
+        }
         const SharedZero zero = sharedZeroOf(slopes, count);
         if (zero.shared) return zero.zero;
         return medianBySortingToMiddle(slopes, count);
@@ -123,6 +170,18 @@ double pointMedian(const double* window, std::int32_t n, std::int32_t j,
     double median = 0.0;
     medianBySelection(slopes, count, middle.lower, count % 2 == 0, &median);
     return median;
+}
+
+}  // namespace
+
+double pointMedian(const double* window, std::int32_t n, std::int32_t j,
+                   const WindowClass& windowClass, double* slopes) {
+    return pointMedianWith(window, n, j, windowClass, ZeroSign::AsSorted, slopes);
+}
+
+double pointMedianValue(const double* window, std::int32_t n, std::int32_t j,
+                        const WindowClass& windowClass, double* slopes) {
+    return pointMedianWith(window, n, j, windowClass, ZeroSign::Any, slopes);
 }
 
 }  // namespace kelvara

@@ -36,6 +36,11 @@ double medianAsSorted(double* values, std::int32_t count, double* scratch);
 double pointMedian(const double* window, std::int32_t n, std::int32_t j,
                    const WindowClass& windowClass, double* slopes);
 
+// The same, except that a zero median's sign is unspecified: for callers
+// that give up on a zero result anyway, where it spares running the sort.
+double pointMedianValue(const double* window, std::int32_t n, std::int32_t j,
+                        const WindowClass& windowClass, double* slopes);
+
 }  // namespace kelvara
 
 #endif

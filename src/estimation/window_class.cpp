@@ -37,6 +37,7 @@ WindowClass classifyWindow(const double* window, std::int32_t n) {
     return WindowClass{
         !anyHuge,
         !anyNaN && positiveInfinities <= 1 && negativeInfinities <= 1,
+        anyNaN,
         allAsFirst,
     };
 }

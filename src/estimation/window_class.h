@@ -17,6 +17,8 @@ struct WindowClass {
     // No NaN sample and at most one +infinity and one -infinity: no slope
     // is NaN (infinity - infinity needs two equal infinities).
     bool nanFree;
+    // Some sample is NaN: every point has a NaN slope.
+    bool nanSample;
     // Every sample has the bits of the first, which is finite: every slope
     // is +0.0 (l < j) or -0.0 (l > j).
     bool constant;
