@@ -21,7 +21,12 @@ install(FILES ${PROJECT_BINARY_DIR}/KelvaraConfig.cmake
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvara.pc.in ${PROJECT_BINARY_DIR}/kelvara.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kelvara.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README for users of the built library (the source README speaks of
+# the source tree), the license, the changes, the C# and Python declarations.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/bindings/Kelvara.cs
+    ${PROJECT_SOURCE_DIR}/bindings/kelvara.py
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The release archive of a build of Kelvara itself; a project that embeds
 # Kelvara keeps its own CPack settings.

@@ -8,6 +8,8 @@
 #               from ARCH/Kelvara.def; tools: WINE_RUNNER TRIPLE
 #   msvc        clang-cl and lld-link, no C runtime, against ARCH/Kelvara.lib;
 #               tools: WINE_RUNNER CLANG_CL TARGET LLD_LINK LLVM_DLLTOOL MACHINE
+#   linux_c     cc against lib/libkelvara.so with an rpath
+#   linux_csharp  SOURCE with share/doc/Kelvara/Kelvara.cs; tools: MCS MONO
 set -eu
 kind=$1
 archive=$2
@@ -54,6 +56,18 @@ msvc)
     cp "$archive/$arch/Kelvara.dll" .
     "$wine" ./host.exe
     echo "MSVC-style host ($arch): all calls returned the documented results"
+    ;;
+linux_c)
+    cc -std=c99 -Wall -Wextra -Werror -O2 -I "$archive/include" "$source" \
+        -L "$archive/lib" -lkelvara -Wl,-rpath,"$archive/lib" -o host
+    ./host
+    ;;
+linux_csharp)
+    mcs=$1
+    mono=$2
+    "$mcs" -nologo -warnaserror -out:client.exe \
+        "$archive/share/doc/Kelvara/Kelvara.cs" "$source"
+    LD_LIBRARY_PATH=$archive/lib "$mono" client.exe
     ;;
 *)
     echo "unknown kind $kind" >&2
