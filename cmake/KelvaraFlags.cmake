@@ -28,28 +28,47 @@ function(kelvara_library_flags target)
     endif()
 endfunction()
 
-# How the shared module is linked and what it exports.
+# How the shared module is linked and what it exports. On Windows the
+# import library is Kelvara.lib, an MSVC-style (short import) library made by
+# llvm-dlltool from the module's .def; MinGW links it as well (-lKelvara).
+# It replaces the linker's own import library, which on 32-bit Windows would
+# name the undecorated symbol where the header's callers want
+# _repeatedMedian@20.
 function(kelvara_module_settings target)
     if(WIN32)
-        target_sources(${target} PRIVATE
-            ${PROJECT_SOURCE_DIR}/src/boundary/load_entry.cpp
-            ${PROJECT_SOURCE_DIR}/src/boundary/kelvara.def)
         if(CMAKE_SIZEOF_VOID_P EQUAL 4)
             set(entry _kelvaraLoadEntry@12)
+            set(KELVARA_STDCALL_SUFFIX @20)
+            set(KELVARA_DLLTOOL_MACHINE i386)
+            set(KELVARA_DLLTOOL_KILL_AT "-k ")
         else()
             set(entry kelvaraLoadEntry)
+            set(KELVARA_STDCALL_SUFFIX "")
+            set(KELVARA_DLLTOOL_MACHINE i386:x86-64)
+            set(KELVARA_DLLTOOL_KILL_AT "")
         endif()
+        set(def ${PROJECT_BINARY_DIR}/Kelvara.def)
+        configure_file(${PROJECT_SOURCE_DIR}/src/boundary/kelvara.def.in ${def} @ONLY)
+        target_sources(${target} PRIVATE
+            ${PROJECT_SOURCE_DIR}/src/boundary/load_entry.cpp ${def})
         enable_language(RC)
         configure_file(${PROJECT_SOURCE_DIR}/src/boundary/kelvara.rc.in
             ${PROJECT_BINARY_DIR}/kelvara.rc @ONLY)
         target_sources(${target} PRIVATE ${PROJECT_BINARY_DIR}/kelvara.rc)
         set_target_properties(${target} PROPERTIES
-            PREFIX "" OUTPUT_NAME Kelvara IMPORT_PREFIX "lib")
+            PREFIX "" OUTPUT_NAME Kelvara IMPORT_PREFIX "" IMPORT_SUFFIX .lib)
         # Our own load entry, the process heap through KERNEL32, libgcc for
         # the compiler's helpers: the module imports KERNEL32.dll alone.
         target_link_options(${target} PRIVATE
-            -nostdlib -Wl,-e,${entry} -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+            -nostdlib -Wl,-e,${entry} -Wl,--kill-at)
         target_link_libraries(${target} PRIVATE kernel32 gcc)
+        find_program(KELVARA_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
+        string(STRIP "${KELVARA_DLLTOOL_KILL_AT}" kill_at)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${KELVARA_DLLTOOL} -m ${KELVARA_DLLTOOL_MACHINE} ${kill_at}
+                -d ${def} -l $<TARGET_LINKER_FILE:${target}>
+            COMMENT "Import library $<TARGET_LINKER_FILE_NAME:${target}>"
+            VERBATIM)
     else()
         set_target_properties(${target} PROPERTIES
             OUTPUT_NAME kelvara

@@ -7,21 +7,32 @@ install(TARGETS kelvara EXPORT KelvaraTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES include/kelvara.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/kelvara.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(KELVARA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kelvara)
 install(EXPORT KelvaraTargets NAMESPACE Kelvara:: DESTINATION ${KELVARA_CMAKE_DIR})
-configure_package_config_file(cmake/KelvaraConfig.cmake.in
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KelvaraConfig.cmake.in
     ${PROJECT_BINARY_DIR}/KelvaraConfig.cmake INSTALL_DESTINATION ${KELVARA_CMAKE_DIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KelvaraConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KelvaraConfig.cmake
     ${PROJECT_BINARY_DIR}/KelvaraConfigVersion.cmake DESTINATION ${KELVARA_CMAKE_DIR})
 
-configure_file(cmake/kelvara.pc.in ${PROJECT_BINARY_DIR}/kelvara.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvara.pc.in ${PROJECT_BINARY_DIR}/kelvara.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/kelvara.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The README for users of the built library (the source README speaks of
+# the source tree), the license, the changes, the C# and Python declarations.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/bindings/Kelvara.cs
+    ${PROJECT_SOURCE_DIR}/bindings/kelvara.py
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The release archive of a build of Kelvara itself; a project that embeds
+# Kelvara keeps its own CPack settings.
+if(NOT PROJECT_IS_TOP_LEVEL)
+    return()
+endif()
 
 set(CPACK_PACKAGE_NAME kelvara)
 set(CPACK_PACKAGE_VENDOR Kelvara)

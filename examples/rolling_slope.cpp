@@ -1,6 +1,8 @@
 // Rolling trend of a price series: the repeated-median slope from Kelvara
-// next to the least-squares slope over the same window, as a table and as
-// an SVG chart. Loads the library at run time, as a host program does.
+// next to the least-squares slope over the same window, as a captioned table
+// and as an SVG chart. Rows and chart count values by their index in the
+// file (0 = oldest); the library's positions count from the newest value,
+// the front. Loads the library at run time, as a host program does.
 //
 // usage: kelvara_demo [windowSize] [series.csv] [chart.svg]
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,8 +31,18 @@ struct Series {
     std::string error;  // empty when the file was read
 };
 
-// Reads a CSV with a header line; the last field of every later line is the
-// value. Empty lines are skipped.
+// The last field of a CSV line, as a finite number; false if it is none.
+bool lastFieldValue(const std::string& line, std::string* field, double* value) {
+    *field = line.substr(line.rfind(',') + 1);
+    char* end = nullptr;
+    errno = 0;
+    *value = std::strtod(field->c_str(), &end);
+    return !field->empty() && *end == '\0' && errno != ERANGE && std::isfinite(*value);
+}
+
+// Reads a CSV whose last field on every line is the value. A first line
+// whose last field is not a number is the header, and skipped. Empty lines
+// are skipped.
 Series readSeries(const std::string& path) {
     Series series;
     std::ifstream file(path);
@@ -38,21 +51,18 @@ Series readSeries(const std::string& path) {
         return series;
     }
     std::string line;
-    std::getline(file, line);
-    for (int lineNumber = 2; std::getline(file, line); ++lineNumber) {
+    for (int lineNumber = 1; std::getline(file, line); ++lineNumber) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
-        const std::string field = line.substr(line.rfind(',') + 1);
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(field.c_str(), &end);
-        if (field.empty() || *end != '\0' || errno == ERANGE ||
-            !std::isfinite(value)) {
+        std::string field;
+        double value = 0.0;
+        if (lastFieldValue(line, &field, &value)) {
+            series.values.push_back(value);
+        } else if (lineNumber > 1) {
             series.error = path + ":" + std::to_string(lineNumber) + ": '" +
                            field + "' is not a number";
             return series;
         }
-        series.values.push_back(value);
     }
     return series;
 }
@@ -109,23 +119,95 @@ RollingSlopes computeSlopes(KelvaraRepeatedMedianFn repeatedMedian,
     return slopes;
 }
 
-void printTable(const std::vector<double>& values, const RollingSlopes& slopes,
-                int window) {
-    std::printf("%8s %12s %16s %16s\n", "position", "value", "repeated median",
-                "least squares");
+// Outliers: values far from the median of their neighbours, by the scale of
+// such distances over the whole series. These are what the chart circles
+// and what the table marks.
+constexpr std::size_t kOutlierNeighbours = 5;  // on each side
+constexpr double kOutlierFactor = 12.0;
+
+double median(std::vector<double> data) {
+    const std::size_t middle = data.size() / 2;
+    std::nth_element(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(middle),
+                     data.end());
+    return data[middle];
+}
+
+std::vector<bool> findOutliers(const std::vector<double>& values) {
+    std::vector<double> distance(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t first = i > kOutlierNeighbours ? i - kOutlierNeighbours : 0;
+        const std::size_t last = std::min(values.size(), i + kOutlierNeighbours + 1);
+        std::vector<double> neighbours;
+        for (std::size_t j = first; j < last; ++j) {
+            if (j != i) neighbours.push_back(values[j]);
+        }
+        distance[i] = std::fabs(values[i] - median(neighbours));
+    }
+    const double scale = median(distance);
+    std::vector<bool> outlier(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        outlier[i] = distance[i] > kOutlierFactor * scale && distance[i] > 0.0;
+    }
+    return outlier;
+}
+
+// Whether the window ending at index t, [t + 1 - window, t + 1), holds an outlier.
+bool windowHoldsOutlier(const std::vector<bool>& outlier, std::size_t t, int window) {
+    for (std::size_t i = t + 1 - static_cast<std::size_t>(window); i <= t; ++i) {
+        if (outlier[i]) return true;
+    }
+    return false;
+}
+
+// Rows of the table: evenly spread windows, and for every outlier the window
+// that holds it a quarter of the way from its newest end.
+std::vector<std::size_t> tableRows(const std::vector<bool>& outlier, int window) {
     const std::size_t first = static_cast<std::size_t>(window);
-    const std::size_t step = (values.size() - first) / kTableRows + 1;
-    for (std::size_t t = first; t < values.size(); t += step) {
-        std::printf("%8zu %12.2f %16.4f %16.4f\n", t, values[t],
-                    slopes.robust[t], slopes.leastSquares[t]);
+    const std::size_t step = (outlier.size() - first) / kTableRows + 1;
+    std::vector<std::size_t> rows;
+    for (std::size_t t = first; t < outlier.size(); t += step) rows.push_back(t);
+    for (std::size_t i = 0; i < outlier.size(); ++i) {
+        if (!outlier[i]) continue;
+        const std::size_t t = i + static_cast<std::size_t>(window) / 4;
+        if (t >= first && t < outlier.size()) rows.push_back(t);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void printTable(const std::string& csvPath, const std::vector<double>& values,
+                const RollingSlopes& slopes, const std::vector<bool>& outlier,
+                int window) {
+    std::printf(
+        "Rolling slopes of %s (%zu values), window of %d values ending at\n"
+        "each row's index:\n"
+        "  index            place of the value in the file, 0 = first (oldest) value\n"
+        "  value            the value there, in the file's units\n"
+        "  repeated median  Kelvara's slope: value units per index step, positive\n"
+        "                   when the values rise towards the newest one\n"
+        "  least squares    the ordinary least-squares slope of the same window, same units\n"
+        "Rows marked * have an outlier in their window (circled on the chart): there\n"
+        "the outlier throws the least-squares slope, not the repeated median.\n\n",
+        csvPath.c_str(), values.size(), window);
+    std::printf("%8s %12s %16s %16s\n", "index", "value", "repeated median",
+                "least squares");
+    for (std::size_t t : tableRows(outlier, window)) {
+        std::printf("%8zu %12.2f %16.4f %16.4f%s\n", t, values[t], slopes.robust[t],
+                    slopes.leastSquares[t],
+                    windowHoldsOutlier(outlier, t, window) ? "  *" : "");
     }
 }
 
 // Chart layout, in SVG user units.
 constexpr double kChartWidth = 1000;
-constexpr double kPlotLeft = 70;
-constexpr double kPlotWidth = 900;
+constexpr double kChartHeight = 660;
+constexpr double kPlotLeft = 90;
+constexpr double kPlotWidth = 850;
 constexpr double kPanelHeight = 230;
+constexpr double kTopPanel = 50;
+constexpr double kBottomPanel = 370;
+constexpr int kTickTarget = 5;  // about this many ticks on a y axis
 
 // Maps data coordinates into one panel of the chart; values outside
 // [minValue, maxValue] are drawn at the panel's edge.
@@ -146,9 +228,21 @@ struct Panel {
     bool clipped(double v) const { return v < minValue || v > maxValue; }
 };
 
-std::string number(double value) {
+// A round tick step (1, 2 or 5 times a power of ten) for the range.
+double tickStep(double range) {
+    const double raw = range / kTickTarget;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double factor : {1.0, 2.0, 5.0}) {
+        if (raw <= factor * power) return factor * power;
+    }
+    return 10.0 * power;
+}
+
+// A tick value with as many decimals as the step needs.
+std::string tickLabel(double value, double step) {
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step))));
     char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
+    std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(value) < step / 2 ? 0.0 : value);
     return text;
 }
 
@@ -165,13 +259,46 @@ std::string polyline(const std::vector<double>& data, const Panel& panel,
     return out.str();
 }
 
-// Circles where the series leaves the panel's range: the outliers.
-std::string outlierMarks(const std::vector<double>& data, const Panel& panel) {
+// Circles on the outliers, at the panel's edge when beyond its range.
+std::string outlierMarks(const std::vector<double>& data, const std::vector<bool>& outlier,
+                         const Panel& panel) {
     std::ostringstream out;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (!panel.clipped(data[i])) continue;
+        if (!outlier[i]) continue;
         out << "<circle cx=\"" << panel.x(i) << "\" cy=\"" << panel.y(data[i])
             << "\" r=\"4\" fill=\"none\" stroke=\"#c0392b\"/>\n";
+    }
+    return out.str();
+}
+
+// Where the series runs beyond the panel: for each run of clipped points, a
+// triangle at the edge and the run's extreme value.
+std::string clippedMarks(const std::vector<double>& data, const Panel& panel,
+                         const char* colour) {
+    std::ostringstream out;
+    for (std::size_t i = 0; i < data.size();) {
+        if (std::isnan(data[i]) || !panel.clipped(data[i])) {
+            ++i;
+            continue;
+        }
+        const bool above = data[i] > panel.maxValue;
+        std::size_t end = i;
+        double extreme = data[i];
+        while (end < data.size() && !std::isnan(data[end]) && panel.clipped(data[end]) &&
+               (data[end] > panel.maxValue) == above) {
+            extreme = above ? std::fmax(extreme, data[end]) : std::fmin(extreme, data[end]);
+            ++end;
+        }
+        // Inside the frame, pointing at the edge the line runs past.
+        const double x = panel.x((i + end - 1) / 2);
+        const double edge = above ? panel.top : panel.top + kPanelHeight;
+        const double base = above ? edge + 8 : edge - 8;
+        out << "<path d=\"M" << x - 5 << ',' << base << " L" << x + 5 << ',' << base
+            << " L" << x << ',' << edge << " Z\" fill=\"" << colour << "\"/>\n"
+            << "<text x=\"" << x + 8 << "\" y=\"" << (above ? base + 3 : base + 1)
+            << "\" fill=\"" << colour << "\" font-size=\"11\">" << std::setprecision(2)
+            << extreme << "</text>\n";
+        i = end;
     }
     return out.str();
 }
@@ -202,55 +329,71 @@ Panel robustPanel(double top, const std::vector<double>& data, bool includeZero)
     return Panel{top, low - margin, high + margin, data.size()};
 }
 
-std::string axes(const Panel& panel, const char* title) {
+// Frame, title, y ticks at round values with grid lines, the y axis' title,
+// and index ticks below.
+std::string axes(const Panel& panel, const std::string& title, const char* yTitle) {
     std::ostringstream out;
     out << "<text x=\"" << kPlotLeft << "\" y=\"" << panel.top - 10 << "\">" << title
         << "</text>\n"
         << "<rect x=\"" << kPlotLeft << "\" y=\"" << panel.top << "\" width=\""
         << kPlotWidth << "\" height=\"" << kPanelHeight
         << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
-    for (double v : {panel.minValue, (panel.minValue + panel.maxValue) / 2, panel.maxValue}) {
-        out << "<text x=\"" << kPlotLeft - 6 << "\" y=\"" << panel.y(v) + 4
-            << "\" text-anchor=\"end\">" << number(v) << "</text>\n";
+    const double step = tickStep(panel.maxValue - panel.minValue);
+    for (double v = std::ceil(panel.minValue / step) * step; v <= panel.maxValue; v += step) {
+        out << "<line x1=\"" << kPlotLeft << "\" x2=\"" << kPlotLeft + kPlotWidth
+            << "\" y1=\"" << panel.y(v) << "\" y2=\"" << panel.y(v)
+            << "\" stroke=\"#eee\"/>\n"
+            << "<text x=\"" << kPlotLeft - 6 << "\" y=\"" << panel.y(v) + 4
+            << "\" text-anchor=\"end\">" << tickLabel(v, step) << "</text>\n";
     }
-    const std::size_t step = panel.count > 2000 ? 500 : 100;
-    for (std::size_t i = 0; i < panel.count; i += step) {
+    const double titleX = 22;
+    const double titleY = panel.top + kPanelHeight / 2;
+    out << "<text x=\"" << titleX << "\" y=\"" << titleY << "\" transform=\"rotate(-90 "
+        << titleX << ' ' << titleY << ")\" text-anchor=\"middle\">" << yTitle << "</text>\n";
+    const std::size_t indexStep = panel.count > 2000 ? 500 : 100;
+    for (std::size_t i = 0; i < panel.count; i += indexStep) {
         out << "<text x=\"" << panel.x(i) << "\" y=\"" << panel.top + kPanelHeight + 16
             << "\" text-anchor=\"middle\" fill=\"#666\">" << i << "</text>\n";
     }
     return out.str();
 }
 
-std::string chartSvg(const std::vector<double>& values,
+std::string chartSvg(const std::vector<double>& values, const std::vector<bool>& outlier,
                      const RollingSlopes& slopes, int window) {
-    const Panel top = robustPanel(50, values, false);
+    const Panel top = robustPanel(kTopPanel, values, false);
     std::vector<double> allSlopes = slopes.robust;
     allSlopes.insert(allSlopes.end(), slopes.leastSquares.begin(),
                      slopes.leastSquares.end());
-    Panel bottom = robustPanel(360, allSlopes, true);
+    Panel bottom = robustPanel(kBottomPanel, allSlopes, true);
     bottom.count = values.size();
+    const double zero = bottom.y(0);
 
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kChartWidth
-        << "\" height=\"640\" viewBox=\"0 0 " << kChartWidth
-        << " 640\" font-family=\"sans-serif\" font-size=\"13\">\n"
+        << "\" height=\"" << kChartHeight << "\" viewBox=\"0 0 " << kChartWidth << ' '
+        << kChartHeight << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << axes(top, "Series (circles: values beyond the plotted range)")
-        << polyline(values, top, "#444", 1) << outlierMarks(values, top)
-        << axes(bottom, ("Rolling slope per step, window of " +
-                         std::to_string(window) + " points")
-                            .c_str())
+        << axes(top, "Series (circles: outliers, at the edge when beyond the plotted range)",
+                "value")
+        << polyline(values, top, "#444", 1) << outlierMarks(values, outlier, top)
+        << axes(bottom, "Rolling slope, window of " + std::to_string(window) +
+                            " values (triangles: least squares beyond the plotted range)",
+                "slope (value per index step)")
         << "<line x1=\"" << kPlotLeft << "\" x2=\"" << kPlotLeft + kPlotWidth
-        << "\" y1=\"" << bottom.y(0) << "\" y2=\"" << bottom.y(0)
-        << "\" stroke=\"#999\" stroke-dasharray=\"4 3\"/>\n"
+        << "\" y1=\"" << zero << "\" y2=\"" << zero
+        << "\" stroke=\"#777\" stroke-dasharray=\"4 3\"/>\n"
+        << "<text x=\"" << kPlotLeft + kPlotWidth + 6 << "\" y=\"" << zero + 4
+        << "\" fill=\"#777\">flat</text>\n"
         << polyline(slopes.leastSquares, bottom, "#c0392b", 1)
+        << clippedMarks(slopes.leastSquares, bottom, "#c0392b")
         << polyline(slopes.robust, bottom, "#1f6fb2", 1.6)
-        << "<text x=\"" << kPlotLeft + kPlotWidth << "\" y=\"350\" text-anchor=\"end\">"
+        << "<text x=\"" << kPlotLeft + kPlotWidth << "\" y=\"" << kBottomPanel - 30
+        << "\" text-anchor=\"end\">"
         << "<tspan fill=\"#c0392b\">\u2014 least squares</tspan>  "
         << "<tspan fill=\"#1f6fb2\">\u2014 repeated median (Kelvara)</tspan></text>\n"
-        << "<text x=\"" << kPlotLeft + kPlotWidth / 2
-        << "\" y=\"630\" text-anchor=\"middle\" fill=\"#666\">position in the series "
-        << "(slope plotted at the window's newest point)</text>\n"
+        << "<text x=\"" << kPlotLeft + kPlotWidth / 2 << "\" y=\"" << kChartHeight - 12
+        << "\" text-anchor=\"middle\" fill=\"#666\">index in the file (0 = oldest value); "
+        << "each slope is plotted at its window's newest index</text>\n"
         << "</svg>\n";
     return svg.str();
 }
@@ -303,14 +446,15 @@ int main(int argc, char** argv) {
 
     const RollingSlopes slopes =
         computeSlopes(repeatedMedian, series.values, window);
-    printTable(series.values, slopes, window);
+    const std::vector<bool> outlier = findOutliers(series.values);
+    printTable(csvPath, series.values, slopes, outlier, window);
 
     std::ofstream svg(svgPath);
-    svg << chartSvg(series.values, slopes, window);
+    svg << chartSvg(series.values, outlier, slopes, window);
     if (!svg) {
         std::fprintf(stderr, "cannot write %s\n", svgPath.c_str());
         return 1;
     }
-    std::printf("chart: %s\n", svgPath.c_str());
+    std::printf("\nchart: %s\n", svgPath.c_str());
     return 0;
 }

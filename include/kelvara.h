@@ -53,11 +53,16 @@
 
 #include <stdint.h>
 
-/* Library version; the build takes its version from these lines. */
+/* Library version, set here alone: the build, the packages and
+ * KELVARA_VERSION ("MAJOR.MINOR.PATCH") take it from these three numbers. */
 #define KELVARA_VERSION_MAJOR 0
 #define KELVARA_VERSION_MINOR 1
 #define KELVARA_VERSION_PATCH 0
-#define KELVARA_VERSION "0.1.0"
+#define KELVARA_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define KELVARA_VERSION_TEXT(major, minor, patch) KELVARA_VERSION_TEXT_(major, minor, patch)
+#define KELVARA_VERSION                                                    \
+    KELVARA_VERSION_TEXT(KELVARA_VERSION_MAJOR, KELVARA_VERSION_MINOR,     \
+                         KELVARA_VERSION_PATCH)
 
 #if defined(_WIN32)
 #  define KELVARA_CALL __stdcall

@@ -4,6 +4,8 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/letters.csv "day,close\n0,1.5\n1,abc\n")
 file(WRITE ${WORK}/short.csv "day,close\n0,1\n1,2\n2,3\n3,4\n4,5\n5,6\n6,7\n")
+# Without a header line the first line is a value too.
+file(WRITE ${WORK}/headerless.csv "0,1\n1,2\n2,3\n3,4\n4,5\n5,6\n6,7\n")
 
 function(expect_failure message)
     execute_process(COMMAND ${DEMO} ${ARGN}
@@ -19,6 +21,7 @@ endfunction()
 expect_failure("cannot open" 16 ${WORK}/missing.csv ${svg})
 expect_failure("letters.csv:3: 'abc' is not a number" 16 ${WORK}/letters.csv ${svg})
 expect_failure("holds 7 values; a window of 7 needs at least 8" 7 ${WORK}/short.csv ${svg})
+expect_failure("holds 7 values; a window of 7 needs at least 8" 7 ${WORK}/headerless.csv ${svg})
 expect_failure("window size must be a whole number" 1 ${WORK}/short.csv ${svg})
 expect_failure("window size must be a whole number" 12x ${WORK}/short.csv ${svg})
 

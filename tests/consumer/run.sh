@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the build in $1 into a fresh prefix under $2, then builds and
-# runs the consumer twice: with find_package and with pkg-config.
+# runs the consumer twice: with find_package and with pkg-config. $3 is the
+# version both must report.
 set -eu
 build=$1
 work=$2
+version=$3
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work"
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -13,7 +15,11 @@ cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cmake" >/dev/null
 LD_LIBRARY_PATH=$libdir "$work/cmake/consumer"
 
+# As the README says: pkg-config for the flags, an rpath to find it at run time.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
+[ "$(pkg-config --modversion kelvara)" = "$version" ]
 cc -std=c99 -Wall -Wextra -Werror "$here/consumer.c" \
-    $(pkg-config --cflags --libs kelvara) -o "$work/consumer-pkgconfig"
-LD_LIBRARY_PATH=$libdir "$work/consumer-pkgconfig"
+    -DKELVARA_EXPECTED_VERSION="\"$version\"" \
+    $(pkg-config --cflags --libs kelvara) -Wl,-rpath,"$libdir" \
+    -o "$work/consumer-pkgconfig"
+"$work/consumer-pkgconfig"

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Builds and runs the embedding project (embed/) in $2 against the source
+# tree $1, with GoogleTest out of reach; $3 is the version to report.
+set -eu
+source=$1
+work=$2
+version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+cmake -S "$here/embed" -B "$work" -DKELVARA_SOURCE_DIR="$source" \
+    -DKELVARA_EXPECTED_VERSION="$version" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work" --target consumer >/dev/null
+"$work/consumer"
