@@ -2,14 +2,11 @@
 
 #include <atomic>
 
-#if defined(__x86_64__)
 #include <cpuid.h>
-#endif
 
 namespace kelvara {
 namespace {
 
-#if defined(__x86_64__)
 // AVX needs the processor's support and the operating system's saving of
 // the YMM registers (OSXSAVE set and XCR0 enabling SSE and AVX state).
 bool processorRunsAvx() {
@@ -26,17 +23,14 @@ bool processorRunsAvx() {
     __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
     return (xcr0Low & 6u) == 6u;
 }
-#endif
 
 bool alwaysSupported() { return true; }
 
 const KernelSet kKernelSets[] = {
-#if defined(__x86_64__)
 #if defined(KELVARA_HAS_AVX_LANE_MEDIANS)
     {"avx", processorRunsAvx, slopesCountingAvx, laneMediansAvx},
 #else
     {"avx", processorRunsAvx, slopesCountingAvx, laneMediansSse2},
-#endif
 #endif
     {"sse2", alwaysSupported, slopesCountingSse2, laneMediansSse2},
 };

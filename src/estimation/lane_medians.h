@@ -32,7 +32,7 @@ using LaneMediansKernel = std::uint64_t (*)(const double* window, std::int32_t n
 
 std::uint64_t laneMediansSse2(const double* window, std::int32_t n,
                               double* pointMedians);
-#if defined(__x86_64__) && !defined(_WIN32)
+#if !defined(_WIN64)
 // 64-bit Windows is left out: its compilers cannot align the stack for the
 // 32-byte registers this kernel keeps there.
 #define KELVARA_HAS_AVX_LANE_MEDIANS 1

@@ -4,9 +4,7 @@
 #include "estimation/slope_kernels.h"
 
 #include <emmintrin.h>
-#if defined(__x86_64__)
 #include <immintrin.h>
-#endif
 
 #include "estimation/slope_arithmetic.h"
 
@@ -66,7 +64,6 @@ void slopesCountingSse2(const double* window, std::int32_t begin,
     slopesCountingTail(window, l, end, begin, j, bracket, out, counts);
 }
 
-#if defined(__x86_64__)
 // Four lanes at a time, as the SSE2 kernel. Few enough live values that
 // nothing spills (64-bit Windows cannot align the stack for 32-byte spills).
 __attribute__((target("avx"))) void slopesCountingAvx(
@@ -101,7 +98,5 @@ __attribute__((target("avx"))) void slopesCountingAvx(
     }
     slopesCountingTail(window, l, end, begin, j, bracket, out, counts);
 }
-
-#endif
 
 }  // namespace kelvara

@@ -34,11 +34,9 @@ using SlopesCountingKernel = void (*)(const double* window, std::int32_t begin,
 void slopesCountingSse2(const double* window, std::int32_t begin, std::int32_t end,
                         std::int32_t j, const Bracket& bracket, double* out,
                         OutsideCounts* counts);
-#if defined(__x86_64__)
 void slopesCountingAvx(const double* window, std::int32_t begin, std::int32_t end,
                        std::int32_t j, const Bracket& bracket, double* out,
                        OutsideCounts* counts);
-#endif
 
 }  // namespace kelvara
 
