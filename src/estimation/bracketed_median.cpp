@@ -21,7 +21,7 @@ constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 // kSubsamplePoints points, at least two steps apart.
 constexpr std::int32_t kSubsampleBracketMaxPoints = 384;
 constexpr std::int32_t kSubsamplePoints = 32;
-constexpr std::int32_t kSubsampleReach = 6;
+constexpr std::int32_t kSubsampleReach = 5;
 static_assert(kSubsamplePoints <= kLaneMaxPoints, "the lane kernel takes the subsample");
 static_assert(kBracketMinPoints >= 2 * 4, "the subsample needs four points");
 static_assert(kBracketMinPoints >= 49, "bracketAround needs 14 samples");
