@@ -61,8 +61,11 @@ Bracket bracketAround(double* sampleMedians, std::int32_t size) {
 // kSubsamplePoints.
 Bracket subsampleBracket(const double* window, std::int32_t n,
                          double* subsampleMedians) {
-    const std::int32_t points = n / 2 < kSubsamplePoints ? n / 2 : kSubsamplePoints;
-    const std::int32_t stride = n / points;
+    // The widest stride, at least 2, that spreads the subsample over the
+    // whole window.
+    const std::int32_t fullStride = (n + kSubsamplePoints - 1) / kSubsamplePoints;
+    const std::int32_t stride = fullStride > 2 ? fullStride : 2;
+    const std::int32_t points = n / stride;
     const std::int32_t offset = (n - (points - 1) * stride - 1) / 2;
     double subsample[kSubsamplePoints];
     for (std::int32_t i = 0; i < points; ++i) {
@@ -71,7 +74,8 @@ Bracket subsampleBracket(const double* window, std::int32_t n,
     chosenKernels().laneMedians(subsample, points, subsampleMedians);
     const auto steps = static_cast<double>(stride);
     for (std::int32_t i = 0; i < points; ++i) subsampleMedians[i] /= steps;
-    const std::int32_t reach = kSubsampleReach * points / kSubsamplePoints;
+    const std::int32_t reach =
+        (kSubsampleReach * points + kSubsamplePoints - 1) / kSubsamplePoints;
     return bracketBetweenRanks(subsampleMedians, points, points / 2 - reach,
                                points / 2 + reach);
 }

@@ -22,7 +22,7 @@
 namespace kelvara {
 
 // Windows of fewer points are better served by every point's median.
-constexpr std::int32_t kBracketMinPoints = 49;
+constexpr std::int32_t kBracketMinPoints = 65;
 
 // For a window whose class has plainArithmetic and nanFree, n >=
 // kBracketMinPoints. Returns true and sets *result to the repeated median

@@ -19,7 +19,7 @@
 namespace kelvara {
 
 // Largest window handled one lane per point.
-constexpr std::int32_t kLaneMaxPoints = 48;
+constexpr std::int32_t kLaneMaxPoints = 64;
 
 // Stores in pointMedians[0, n) the median of every point's n - 1 slopes,
 // for a window of 2 <= n <= kLaneMaxPoints samples that are finite below
