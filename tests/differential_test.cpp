@@ -8,6 +8,7 @@
 
 #include "reference/estimators.h"
 #include "test_support.h"
+#include "window_kinds.h"
 
 namespace {
 
@@ -152,6 +153,34 @@ TEST(Differential, MatchesTheReferenceOnLargeWindows) {
         for (const auto& family : kFamilies) {
             std::mt19937_64 rng(n);
             expectSameAsReference(family.generate(rng, n), family.name, n);
+        }
+    }
+}
+
+// The kinds of windows hosts pass, at every size through the small-window
+// and bracketed paths and at a few thousand points.
+#if defined(KELVARA_LONG_TESTS)
+constexpr std::uint64_t kSeedsPerHostKind = 20;
+#else
+constexpr std::uint64_t kSeedsPerHostKind = 1;
+#endif
+
+TEST(Differential, MatchesTheReferenceOnHostWindowKindsAtEverySize) {
+    for (const auto& kind : hostWindowKinds()) {
+        for (std::size_t n = 2; n <= 300; ++n) {
+            for (std::uint64_t seed = 1; seed <= kSeedsPerHostKind; ++seed) {
+                std::mt19937_64 rng(n * 977 + seed);
+                expectSameAsReference(kind.generate(rng, n), kind.name, seed);
+            }
+        }
+    }
+}
+
+TEST(Differential, MatchesTheReferenceOnLargeHostWindows) {
+    for (const auto& kind : hostWindowKinds()) {
+        for (std::size_t n : {1500u, 2900u}) {
+            std::mt19937_64 rng(n);
+            expectSameAsReference(kind.generate(rng, n), kind.name, n);
         }
     }
 }

@@ -33,18 +33,31 @@ void expectSelected(const std::vector<double>& input, std::int32_t k) {
     }
 }
 
-// Sorting networks finish every small range: by the 0-1 principle, a
-// network that sorts every array of zeros and ones sorts everything.
-TEST(SelectNth, SortsEveryZeroOneArrayUpToSixteen) {
+// Sorting networks finish every range of up to 32 values: by the 0-1
+// principle, a network that sorts every array of zeros and ones sorts
+// everything. Every pattern up to 16 values, a sample of them beyond.
+void expectSortsZeroOnePattern(std::int32_t n, std::uint32_t pattern) {
+    std::vector<double> values(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (pattern >> i) & 1u;
+    const auto ones = static_cast<std::int32_t>(__builtin_popcount(pattern));
+    kelvara::selectNth(values.data(), n, 0);
+    ASSERT_TRUE(std::is_sorted(values.begin(), values.end()))
+        << "n = " << n << ", pattern " << pattern;
+    ASSERT_EQ(std::count(values.begin(), values.end(), 1.0), ones);
+}
+
+TEST(SelectNth, SortsEveryZeroOneArrayUpToThirtyTwo) {
     for (std::int32_t n = 1; n <= 16; ++n) {
         for (std::uint32_t pattern = 0; pattern < (1u << n); ++pattern) {
-            std::vector<double> values(static_cast<std::size_t>(n));
-            for (std::int32_t i = 0; i < n; ++i) values[static_cast<std::size_t>(i)] = (pattern >> i) & 1u;
-            const auto ones = static_cast<std::int32_t>(__builtin_popcount(pattern));
-            kelvara::selectNth(values.data(), n, 0);
-            ASSERT_TRUE(std::is_sorted(values.begin(), values.end()))
-                << "n = " << n << ", pattern " << pattern;
-            ASSERT_EQ(std::count(values.begin(), values.end(), 1.0), ones);
+            expectSortsZeroOnePattern(n, pattern);
+        }
+    }
+    std::mt19937 rng(11);
+    for (std::int32_t n = 17; n <= 32; ++n) {
+        for (int sample = 0; sample < 20000; ++sample) {
+            const std::uint32_t pattern = static_cast<std::uint32_t>(rng()) &
+                                          (n == 32 ? ~0u : (1u << n) - 1u);
+            expectSortsZeroOnePattern(n, pattern);
         }
     }
 }
@@ -73,7 +86,13 @@ TEST(SelectNth, HandlesInfinitiesAndLargeAdversarialShapes) {
             ascending[i] = static_cast<double>(i);
             organPipe[i] = static_cast<double>(std::min(i, n - i));
         }
-        for (const auto* values : {&ascending, &equal, &organPipe}) {
+        // Interleaved low and high halves: pivots from the ends and the
+        // middle split them badly.
+        std::vector<double> killer(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            killer[i] = static_cast<double>(i % 2 == 0 ? i / 2 : n / 2 + i);
+        }
+        for (const auto* values : {&ascending, &equal, &organPipe, &killer}) {
             for (std::size_t k : {std::size_t{0}, n / 2, n - 1}) {
                 expectSelected(*values, static_cast<std::int32_t>(k));
             }

@@ -1,0 +1,158 @@
+#include "estimation/lane_medians.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "estimation/kernel_choice.h"
+#include "estimation/rank_networks.h"
+#include "estimation/slope_arithmetic.h"
+#include "estimation/sort.h"
+#include "estimation/window_class.h"
+#include "test_support.h"
+#include "window_kinds.h"
+
+namespace {
+
+using namespace kelvara_test;
+
+// Applies a network as compare-exchanges that keep both values.
+void applyNetwork(const kelvara::RankNetwork& network, std::vector<double>* values) {
+    for (int c = 0; c < network.size; ++c) {
+        double& low = (*values)[network.comparators[c].low];
+        double& high = (*values)[network.comparators[c].high];
+        const double smaller = high < low ? high : low;
+        const double larger = low > high ? low : high;
+        low = smaller;
+        high = larger;
+    }
+}
+
+// By the 0-1 principle a comparator network leaves the right value at a
+// rank for every input if it does for every input of zeros and ones:
+// every pattern up to 16 inputs, a sample of them up to 64.
+TEST(PointMedianNetwork, FindsBothMiddleRanksOfEveryZeroOneInput) {
+    std::mt19937_64 rng(13);
+    for (int n = 2; n <= kelvara::kRankNetworkMaxInputs; ++n) {
+        const kelvara::RankNetwork network = kelvara::pointMedianNetwork(n);
+        const int slopes = n - 1;
+        const int lowerRank = (slopes - 1) / 2;
+        const int upperRank = slopes % 2 == 0 ? lowerRank + 1 : lowerRank;
+        const std::uint64_t patterns = n <= 16 ? (std::uint64_t{1} << n) : 20000;
+        for (std::uint64_t p = 0; p < patterns; ++p) {
+            const std::uint64_t pattern = n <= 16 ? p : rng();
+            std::vector<double> values(static_cast<std::size_t>(n));
+            int ones = 0;
+            for (int i = 0; i < n; ++i) {
+                values[static_cast<std::size_t>(i)] = static_cast<double>((pattern >> i) & 1u);
+                ones += static_cast<int>((pattern >> i) & 1u);
+            }
+            applyNetwork(network, &values);
+            const auto rankValue = [&](int rank) { return rank >= n - ones ? 1.0 : 0.0; };
+            ASSERT_EQ(values[static_cast<std::size_t>(network.lowerOut)], rankValue(lowerRank))
+                << "n = " << n << ", pattern " << pattern;
+            ASSERT_EQ(values[static_cast<std::size_t>(network.upperOut)], rankValue(upperRank))
+                << "n = " << n << ", pattern " << pattern;
+        }
+    }
+}
+
+struct SortedMedian {
+    double median;
+    bool zero;  // both middle values (the one, for an odd count) are zeros
+};
+
+SortedMedian sortedPointMedian(const std::vector<double>& window, std::size_t j) {
+    std::vector<double> slopes;
+    for (std::size_t l = 0; l < window.size(); ++l) {
+        if (l != j) {
+            slopes.push_back(kelvara::plainSlope(window[l], window[j],
+                                                 static_cast<std::int32_t>(j),
+                                                 static_cast<std::int32_t>(l)));
+        }
+    }
+    const auto count = static_cast<std::int32_t>(slopes.size());
+    kelvara::sortAscending(slopes.data(), count);
+    const auto lower = static_cast<std::size_t>((count - 1) / 2);
+    const bool zero = slopes[lower] == 0.0 && (count % 2 == 1 || slopes[lower + 1] == 0.0);
+    return SortedMedian{kelvara::medianOfSorted(slopes.data(), count), zero};
+}
+
+// Windows the lane kernels take: no NaN slope, no difference that
+// overflows; ties, zeros, infinities and subnormal values included.
+std::vector<double> laneWindow(std::mt19937_64& rng, std::size_t n, int shape) {
+    switch (shape) {
+        case 0: return window_kinds::centsWalk(rng, n);
+        case 1: return window_kinds::walkWithInfinity(rng, n);
+        case 2: return window_kinds::twoLevels(rng, n);
+        case 3: return window_kinds::flatStretches(rng, n);
+        default: {
+            std::vector<double> window(n);
+            for (auto& v : window) v = std::ldexp(static_cast<double>(rng() % 7) - 3.0, -1070);
+            return window;
+        }
+    }
+}
+
+TEST(LaneMedians, EveryKernelSetGivesTheSortedMediansAndFlagsZeros) {
+    int setCount = 0;
+    const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
+    std::mt19937_64 rng(21);
+    for (int s = 0; s < setCount; ++s) {
+        if (!sets[s].supported()) continue;
+        for (std::size_t n = 2; n <= static_cast<std::size_t>(kelvara::kLaneMaxPoints); ++n) {
+            for (int shape = 0; shape < 5; ++shape) {
+                const auto window = laneWindow(rng, n, shape);
+                std::vector<double> medians(n, kNaN);
+                const std::uint64_t zeros = sets[s].laneMedians(
+                    window.data(), static_cast<std::int32_t>(n), medians.data());
+                for (std::size_t j = 0; j < n; ++j) {
+                    const SortedMedian expected = sortedPointMedian(window, j);
+                    ASSERT_EQ((zeros >> j) & 1u, expected.zero ? 1u : 0u)
+                        << sets[s].name << ", n = " << n << ", shape " << shape << ", point " << j;
+                    if (!expected.zero) {
+                        ASSERT_TRUE(sameResult(medians[j], expected.median))
+                            << sets[s].name << ", n = " << n << ", shape " << shape
+                            << ", point " << j << ": " << describe(medians[j]) << " vs "
+                            << describe(expected.median);
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct ClassCase {
+    const char* name;
+    std::vector<double> window;
+    bool plainArithmetic;
+    bool nanFree;
+    bool nanSample;
+    bool constant;
+};
+
+TEST(ClassifyWindow, ReadsWhatTheSamplesAllow) {
+    const double modestLimit = 0x1p1021;
+    const ClassCase cases[] = {
+        {"walk", {1.5, 1.25, 2.0}, true, true, false, false},
+        {"constant", {3.0, 3.0, 3.0}, true, true, false, true},
+        {"zeros of both signs", {0.0, -0.0, 0.0}, true, true, false, false},
+        {"one infinity of each sign", {kInf, 1.0, -kInf}, true, true, false, false},
+        {"two equal infinities", {kInf, 1.0, kInf}, true, false, false, false},
+        {"constant infinity", {kInf, kInf}, true, false, false, false},
+        {"NaN", {1.0, kNaN, 2.0}, true, false, true, false},
+        {"largest modest magnitude", {std::nextafter(modestLimit, 0.0), -1.0}, true, true, false, false},
+        {"huge", {-modestLimit, 1.0}, false, true, false, false},
+        {"largest double", {kMax, kMax}, false, true, false, true},
+    };
+    for (const auto& c : cases) {
+        const kelvara::WindowClass got = kelvara::classifyWindow(
+            c.window.data(), static_cast<std::int32_t>(c.window.size()));
+        EXPECT_EQ(got.plainArithmetic, c.plainArithmetic) << c.name;
+        EXPECT_EQ(got.nanFree, c.nanFree) << c.name;
+        EXPECT_EQ(got.nanSample, c.nanSample) << c.name;
+        EXPECT_EQ(got.constant, c.constant) << c.name;
+    }
+}
+
+}  // namespace
