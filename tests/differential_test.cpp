@@ -185,6 +185,24 @@ TEST(Differential, MatchesTheReferenceOnLargeHostWindows) {
     }
 }
 
+// Every small window over a few levels, signed zeros among them: medians
+// that are zeros everywhere, whose signs the short sorts' order decides.
+TEST(Differential, MatchesTheReferenceOnEverySmallWindowOfFewLevels) {
+    const double levels[] = {-1.0, -0.0, 0.0, 1.0};
+    for (std::size_t n = 2; n <= 8; ++n) {
+        const std::size_t levelCount = n <= 7 ? 4 : 3;
+        std::size_t windows = 1;
+        for (std::size_t i = 0; i < n; ++i) windows *= levelCount;
+        for (std::size_t code = 0; code < windows; ++code) {
+            std::vector<double> window(n);
+            for (std::size_t i = 0, rest = code; i < n; ++i, rest /= levelCount) {
+                window[i] = levels[rest % levelCount];
+            }
+            expectSameAsReference(window, "few levels", code);
+        }
+    }
+}
+
 // Every size around the switch to the bracketed path and its sample sizes.
 TEST(Differential, MatchesTheReferenceAtEverySmallSize) {
     for (std::size_t n = 2; n <= 130; ++n) {
