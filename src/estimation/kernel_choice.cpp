@@ -1,6 +1,8 @@
 #include "estimation/kernel_choice.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include <cpuid.h>
 
@@ -36,11 +38,10 @@ const KernelSet kKernelSets[] = {
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 
+// The last set, SSE2, is always supported.
 const KernelSet* firstSupported() {
-    for (const KernelSet& set : kKernelSets) {
-        if (set.supported()) return &set;
-    }
-    return &kKernelSets[kKernelSetCount - 1];
+    return std::find_if(std::begin(kKernelSets), std::end(kKernelSets) - 1,
+                        [](const KernelSet& set) { return set.supported(); });
 }
 
 // Null until the first call; threads racing on it store the same entry.

@@ -12,8 +12,12 @@
 // Everything below, the shared kernel body included, is compiled for AVX.
 // The standard headers are included above, so none of their inline
 // functions is compiled for AVX here.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 #include <immintrin.h>
 
 #include "estimation/lane_median_groups.h"
@@ -56,6 +60,10 @@ std::uint64_t laneMediansAvx(const double* window, std::int32_t n,
 
 }  // namespace kelvara
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 #endif

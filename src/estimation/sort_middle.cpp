@@ -12,9 +12,9 @@ namespace {
 struct EqualValue {
     std::int32_t origin;
 };
-bool operator<(EqualValue, EqualValue) { return false; }
-bool operator>(EqualValue, EqualValue) { return false; }
-bool operator<=(EqualValue, EqualValue) { return true; }
+bool operator<(EqualValue /*a*/, EqualValue /*b*/) { return false; }
+bool operator>(EqualValue /*a*/, EqualValue /*b*/) { return false; }
+bool operator<=(EqualValue /*a*/, EqualValue /*b*/) { return true; }
 
 struct Range {
     std::int32_t low;
@@ -76,8 +76,7 @@ MiddleOrigins middleOriginsOfEqualValues(std::int32_t count, std::int32_t lower,
                                          std::int32_t upper,
                                          double* scratch) {
     // The elements live in the scratch block's storage, half a double each.
-    static_assert(sizeof(EqualValue) <= sizeof(double) &&
-                      alignof(EqualValue) <= alignof(double),
+    static_assert(sizeof(EqualValue) <= sizeof(double),
                   "scratch must hold one EqualValue per double");
     auto* values = static_cast<EqualValue*>(static_cast<void*>(scratch));
     for (std::int32_t i = 0; i < count; ++i) new (values + i) EqualValue{i};
