@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "estimation/large_window.h"
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
@@ -24,6 +25,9 @@
 
 namespace kelvara {
 namespace {
+
+// Windows of at least this many points try the large-window path first.
+constexpr std::int32_t kLargeWindowMinPoints = 3000;
 
 // Windows of fewer points take the exact median of every point.
 constexpr std::int32_t kBracketMinPoints = 40;
@@ -266,6 +270,17 @@ double bracketedRepeatedMedian(const double* window, std::int32_t n,
 
 double repeatedMedianSlope(const double* window, std::int32_t n,
                            double* slopes, double* pointMedians) {
+    return repeatedMedianSlope(window, n, slopes, pointMedians, emptyHeap());
+}
+
+double repeatedMedianSlope(const double* window, std::int32_t n,
+                           double* slopes, double* pointMedians,
+                           const Heap& heap) {
+    double slope = 0.0;
+    if (n >= kLargeWindowMinPoints &&
+        largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &slope)) {
+        return slope;
+    }
     const bool modest = allModest(window, n);
     if (modest && n >= kBracketMinPoints) {
         return bracketedRepeatedMedian(window, n, slopes, pointMedians);

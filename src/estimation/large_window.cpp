@@ -1,0 +1,491 @@
+#include "estimation/large_window.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "estimation/exact_slope_compare.h"
+#include "estimation/selection.h"
+#include "estimation/slope_arithmetic.h"
+#include "estimation/sort.h"
+
+// How the large-window path finds the exact repeated median.
+//
+// Exact differences. The window is taken only when every sample is a
+// multiple of 2^g (g the lowest set bit over all samples) and
+// max - min < 2^(53 + g): then every difference D = w[l] - w[j] is a
+// multiple of 2^g below 2^(53 + g) in magnitude, a double, so fl(D) = D.
+// Prices within a factor of two of each other and integer data both qualify.
+//
+// Counting slopes below a threshold t for every point at once. By
+// exact_slope_compare.h, fl(D / (j - l)) < t holds exactly when
+// D < beta (j - l), beta the rounding boundary below t; for l < j that is
+// K(l) < K(j) with K(p) = w[p] + beta p. The slope of j and l is the slope
+// of l and j (up to the sign of a zero), so the number of point j's slopes
+// below t is the number of earlier points with a smaller key plus the number
+// of later points with a larger key. A bottom-up merge sort by key, in
+// position order, counts both for every point in O(n log n). Keys are
+// compared as doubles w[p] + t p, whose error is bounded; pairs closer than
+// that bound are decided by the exact comparison. For t != 0 no two keys are
+// equal (beta has an odd 54-bit significand, so D = beta d has no solution
+// in doubles D and integers d >= 1); for t = 0 keys are the samples, and
+// equal ones give zero slopes, which are not below 0: the merge takes the
+// right element first on a tie, so only strictly smaller keys count.
+//
+// Ranks of point medians. Point j's median lies between the lower and the
+// upper middle of its slopes, a_j <= m_j <= b_j. From the counts at t:
+// b_j < t (the median is below t) and a_j >= t (it is not) are certain;
+// only points with a_j < t <= b_j stay open. A threshold at which at most
+// lowerTarget medians can be below it is a valid lower bound of the final
+// middle; one with more than upperTarget certainly below it a valid upper
+// bound. Points whose medians lie below the lower bound or at or above the
+// upper bound are settled; the rest are candidates.
+//
+// Search. The first thresholds come from the exact medians of a fixed
+// pseudo-random sample of points, a few standard deviations either side of
+// the middle rank. Each later round places two thresholds by linear
+// interpolation of the median ranks between the known bounds, a few
+// standard deviations (in ranks, sqrt of the candidates) outside the
+// middle, which leaves about that many candidates.
+//
+// Finish. The medians of the remaining candidates are computed literally,
+// as quotients of the exact differences and by selection; those below the
+// lower bound or at or above the upper one join the settled ones, and the
+// final middle values are selected among the rest and combined as
+// (upper + lower) * 0.5. A middle of zeros leaves the sign to the sort: the
+// path gives up then, as it does when the ranks do not come out inside.
+
+namespace kelvara {
+namespace {
+
+// Exact medians of this many sampled points set the first thresholds.
+constexpr std::int32_t kSampleSize = 64;
+// First thresholds: the sample's middle rank plus and minus this many
+// standard deviations of that rank (sqrt(kSampleSize) / 2 = 4).
+constexpr std::int32_t kSampleOffset = 12;
+// Later thresholds: the target ranks plus and minus this many times the
+// square root of the candidate count.
+constexpr double kSpreadPerRootCandidate = 2.5;
+// Candidates at which the search stops and their medians are computed.
+constexpr std::int32_t kFinalCandidates = 48;
+// Counting passes before the search counts as stalled.
+constexpr int kMaxPasses = 40;
+// A stalled search still finishes when the candidates are at most n / this.
+constexpr std::int32_t kStalledCandidateShare = 16;
+// Relative bound on the error of the double keys, with a factor 4 margin.
+constexpr double kKeyErrorBound = 0x1p-49;
+// Lowest set bit the samples may have (2^kLowestSampleBit).
+constexpr int kLowestSampleBit = -900;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+enum : unsigned char { kCandidate = 0, kSettledBelow = 1, kSettledAbove = 2 };
+
+// A point during a counting pass: its position and how many of its slopes
+// are below the threshold among the points merged with it so far.
+struct CountedPoint {
+    std::int32_t position;
+    std::int32_t below;
+};
+
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+double powerOfTwo(int exponent) {
+    const auto field = static_cast<std::uint64_t>(exponent + 1023);
+    double value = 0.0;
+    const std::uint64_t bits = field << 52U;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+int trailingZeros(std::uint64_t value) {
+    int zeros = 0;
+    while ((value & 1U) == 0) {  // value != 0: the implicit bit is set
+        value >>= 1U;
+        ++zeros;
+    }
+    return zeros;
+}
+
+// True when every difference of two samples is exact and the samples lie
+// in the ranges of exact_slope_compare.h (see the top of this file);
+// *magnitude receives the largest |sample|.
+bool differencesAreExact(const double* window, std::int32_t n, double* magnitude) {
+    constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52U) - 1;
+    int lowestBit = std::numeric_limits<int>::max();
+    double smallest = window[0];
+    double largest = window[0];
+    for (std::int32_t p = 0; p < n; ++p) {
+        const double value = window[p];
+        const std::uint64_t bits = bitsOf(value);
+        const auto exponentField = static_cast<int>((bits >> 52U) & 0x7FFU);
+        const std::uint64_t fraction = bits & kFractionMask;
+        if (exponentField == 0 && fraction == 0) continue;  // a zero
+        // Subnormal, or too large (infinity and NaN included).
+        if (exponentField == 0 || exponentField > 1023 + 900) return false;
+        const int bit = exponentField - 1075 +
+                        trailingZeros(fraction | (std::uint64_t{1} << 52U));
+        lowestBit = bit < lowestBit ? bit : lowestBit;
+        smallest = value < smallest ? value : smallest;
+        largest = value > largest ? value : largest;
+    }
+    if (lowestBit < kLowestSampleBit) return false;  // all zeros included
+    *magnitude = std::fabs(smallest) > std::fabs(largest) ? std::fabs(smallest)
+                                                          : std::fabs(largest);
+    // Rounding is monotone: a rounded range below the power of two means
+    // the exact range is below it too.
+    return largest - smallest < powerOfTwo(53 + lowestBit);
+}
+
+// The slopes of point j in order of l, as the sort's callers compute them
+// (exact differences, no overflow), and their median by selection. The sign
+// of a zero median is not the sort's; callers treat zeros as undecided.
+double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
+                          double* slopes) {
+    const double atJ = window[j];
+    for (std::int32_t l = 0; l < j; ++l) {
+        slopes[l] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    for (std::int32_t l = j + 1; l < n; ++l) {
+        slopes[l - 1] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    const std::int32_t count = n - 1;
+    const std::int32_t lower = (count - 1) / 2;
+    selectNth(slopes, count, lower);
+    if (count % 2 == 1) return slopes[lower];
+    return midpoint(minimumOf(slopes + lower + 1, count - lower - 1), slopes[lower]);
+}
+
+// Floor of the square root of value >= 0.
+std::int32_t squareRootFloor(std::int32_t value) {
+    std::int64_t root = 0;
+    for (std::int64_t step = std::int64_t{1} << 15U; step > 0; step >>= 1U) {
+        const std::int64_t next = root + step;
+        if (next * next <= value) root = next;
+    }
+    return static_cast<std::int32_t>(root);
+}
+
+// The memory of a counting pass and the window it counts over.
+struct CountingPass {
+    const double* window;
+    std::int32_t n;
+    double magnitude;  // largest |sample|
+    double* keys;      // n doubles each
+    double* spareKeys;
+    CountedPoint* points;  // n each
+    CountedPoint* sparePoints;
+};
+
+struct MergeContext {
+    const double* window;
+    SlopeThreshold threshold;
+    double margin;  // double keys closer than this are compared exactly
+};
+
+// Whether the key of the earlier point l is below that of the later j.
+bool keyBelow(const MergeContext& context, double keyL, double keyJ,
+              std::int32_t l, std::int32_t j) {
+    const double gap = keyJ - keyL;
+    if (std::fabs(gap) > context.margin) return gap > 0.0;
+    return quotientBelow(context.threshold,
+                         context.window[l] - context.window[j], j - l);
+}
+
+// Merges [begin, middle) and [middle, end), each sorted by key, earlier
+// positions on the left, into out, adding to every point the slopes below
+// the threshold that it has with the other run.
+void mergeCounting(const MergeContext& context, const double* keys,
+                   const CountedPoint* points, std::int32_t begin,
+                   std::int32_t middle, std::int32_t end, double* outKeys,
+                   CountedPoint* outPoints) {
+    std::int32_t i = begin;
+    std::int32_t j = middle;
+    std::int32_t out = begin;
+    while (i < middle && j < end) {
+        const bool leftFirst =
+            keyBelow(context, keys[i], keys[j], points[i].position, points[j].position);
+        CountedPoint taken = leftFirst ? points[i] : points[j];
+        // A left point below a right one is below every later right one;
+        // a right point taken is above every left one taken before.
+        taken.below += leftFirst ? end - j : i - begin;
+        outKeys[out] = leftFirst ? keys[i] : keys[j];
+        outPoints[out] = taken;
+        ++out;
+        i += leftFirst ? 1 : 0;
+        j += leftFirst ? 0 : 1;
+    }
+    for (; i < middle; ++i, ++out) {
+        outKeys[out] = keys[i];
+        outPoints[out] = points[i];
+    }
+    for (; j < end; ++j, ++out) {
+        outKeys[out] = keys[j];
+        outPoints[out] = CountedPoint{points[j].position, points[j].below + (middle - begin)};
+    }
+}
+
+// For every point, the number of its slopes below t; returns the points
+// (in key order) with those counts.
+const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
+    const std::int32_t n = pass.n;
+    const MergeContext context{pass.window, makeSlopeThreshold(t),
+                               kKeyErrorBound * (pass.magnitude + std::fabs(t) * n)};
+    double* keys = pass.keys;
+    double* outKeys = pass.spareKeys;
+    CountedPoint* points = pass.points;
+    CountedPoint* outPoints = pass.sparePoints;
+    for (std::int32_t p = 0; p < n; ++p) {
+        keys[p] = pass.window[p] + context.threshold.value * static_cast<double>(p);
+        points[p] = CountedPoint{p, 0};
+    }
+    for (std::int64_t width = 1; width < n; width *= 2) {
+        for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
+            const std::int64_t middle = begin + width < n ? begin + width : n;
+            const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
+            mergeCounting(context, keys, points, static_cast<std::int32_t>(begin),
+                          static_cast<std::int32_t>(middle),
+                          static_cast<std::int32_t>(end), outKeys, outPoints);
+        }
+        double* const swapKeys = keys;
+        keys = outKeys;
+        outKeys = swapKeys;
+        CountedPoint* const swapPoints = points;
+        points = outPoints;
+        outPoints = swapPoints;
+    }
+    return points;
+}
+
+// A threshold and the estimated number of point medians below it.
+struct Anchor {
+    double t;
+    double rank;
+};
+
+struct Search {
+    CountingPass pass;
+    unsigned char* states;       // n, one per point
+    std::int32_t pointLower;     // middle indices of a point's n - 1 slopes
+    std::int32_t pointUpper;
+    std::int32_t lowerTarget;    // middle ranks of the n point medians
+    std::int32_t upperTarget;
+    Anchor low;                  // at most lowerTarget medians below low.t
+    Anchor high;                 // more than upperTarget medians below high.t
+    Anchor inner;                // a threshold between that bounded neither
+    bool hasInner;
+    std::int32_t settledBelow;   // points whose medians are below low.t
+    std::int32_t settledAbove;   // points whose medians are at least high.t
+    int passes;
+};
+
+std::int32_t candidateCount(const Search& search) {
+    return search.pass.n - search.settledBelow - search.settledAbove;
+}
+
+// Counts at t and tightens whichever bound t makes valid.
+void tryThreshold(Search* search, double t) {
+    const std::int32_t n = search->pass.n;
+    const CountedPoint* points = countSlopesBelow(search->pass, t);
+    ++search->passes;
+    std::int32_t certainlyBelow = 0;  // points with b_j < t
+    std::int32_t possiblyBelow = 0;   // points with a_j < t
+    for (std::int32_t k = 0; k < n; ++k) {
+        certainlyBelow += points[k].below > search->pointUpper ? 1 : 0;
+        possiblyBelow += points[k].below > search->pointLower ? 1 : 0;
+    }
+    const Anchor anchor{t, 0.5 * (certainlyBelow + possiblyBelow)};
+    unsigned char* states = search->states;
+    if (possiblyBelow <= search->lowerTarget && t > search->low.t) {
+        search->low = anchor;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const CountedPoint point = points[k];
+            if (point.below > search->pointUpper && states[point.position] == kCandidate) {
+                states[point.position] = kSettledBelow;
+                ++search->settledBelow;
+            }
+        }
+        if (search->hasInner && search->inner.t <= t) search->hasInner = false;
+    } else if (certainlyBelow > search->upperTarget && t < search->high.t) {
+        search->high = anchor;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const CountedPoint point = points[k];
+            if (point.below <= search->pointLower && states[point.position] == kCandidate) {
+                states[point.position] = kSettledAbove;
+                ++search->settledAbove;
+            }
+        }
+        if (search->hasInner && search->inner.t >= t) search->hasInner = false;
+    } else if (t > search->low.t && t < search->high.t) {
+        search->inner = anchor;
+        search->hasInner = true;
+    }
+}
+
+// t moved into the thresholds' range, or NaN when no threshold of that
+// range lies strictly between low and high.
+double usableThreshold(double t, double low, double high) {
+    if (std::fabs(t) > kMaxSlopeThreshold) t = std::copysign(kMaxSlopeThreshold, t);
+    if (t != 0.0 && std::fabs(t) < kMinSlopeThreshold) {
+        t = (low < 0.0 && high > 0.0) ? 0.0 : std::copysign(kMinSlopeThreshold, t);
+    }
+    if (t > low && t < high) return t;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The threshold where, by linear interpolation between the anchors around
+// it, rank medians lie below; NaN when the anchors do not bracket rank.
+double interpolatedThreshold(const Search& search, double rank) {
+    Anchor anchors[3] = {search.low, search.high, search.high};
+    int count = 2;
+    if (search.hasInner) {
+        anchors[1] = search.inner;
+        count = 3;
+    }
+    for (int k = 0; k + 1 < count; ++k) {
+        const Anchor a = anchors[k];
+        const Anchor b = anchors[k + 1];
+        if (rank <= a.rank || rank >= b.rank) continue;
+        if (std::isinf(a.t) || std::isinf(b.t)) return std::numeric_limits<double>::quiet_NaN();
+        double t = a.t + (b.t - a.t) * ((rank - a.rank) / (b.rank - a.rank));
+        if (!(t > a.t && t < b.t)) t = a.t + (b.t - a.t) * 0.5;
+        return usableThreshold(t, a.t, b.t);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// splitmix64: a fixed sequence, so the sample is the same on every call.
+std::uint64_t nextRandom(std::uint64_t* state) {
+    std::uint64_t z = (*state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+}
+
+// First bounds from the exact medians of sampled points. False when the
+// sample runs out before both bounds are finite.
+bool boundFromSample(Search* search, double* slopes) {
+    const CountingPass& pass = search->pass;
+    double sample[kSampleSize];
+    std::uint64_t state = 0x4B656C76617261ULL ^ static_cast<std::uint32_t>(pass.n);
+    for (double& median : sample) {
+        const auto draw = static_cast<std::uint32_t>(nextRandom(&state) >> 32U);
+        const auto j = static_cast<std::int32_t>(
+            (static_cast<std::uint64_t>(draw) * static_cast<std::uint64_t>(pass.n)) >> 32U);
+        median = literalPointMedian(pass.window, pass.n, j, slopes);
+    }
+    sortAscending(sample, kSampleSize);
+    const std::int64_t centre =
+        static_cast<std::int64_t>(search->lowerTarget) * kSampleSize / pass.n;
+    for (std::int64_t k = centre - kSampleOffset; std::isinf(search->low.t); k -= kSampleOffset) {
+        if (k < 0) return false;
+        const double t = usableThreshold(sample[k], search->low.t, search->high.t);
+        if (!std::isnan(t)) tryThreshold(search, t);
+    }
+    for (std::int64_t k = centre + kSampleOffset; std::isinf(search->high.t); k += kSampleOffset) {
+        if (k >= kSampleSize) return false;
+        const double t = usableThreshold(sample[k], search->low.t, search->high.t);
+        if (!std::isnan(t)) tryThreshold(search, t);
+    }
+    return true;
+}
+
+// Narrows the bounds until few candidates are left; false when it stalls.
+void narrow(Search* search) {
+    int stalledRounds = 0;
+    while (candidateCount(*search) > kFinalCandidates && search->passes < kMaxPasses &&
+           stalledRounds < 2) {
+        const std::int32_t before = candidateCount(*search);
+        const double spread =
+            kSpreadPerRootCandidate * static_cast<double>(squareRootFloor(before) + 1);
+        const double lowT = interpolatedThreshold(*search, search->lowerTarget - spread);
+        if (!std::isnan(lowT)) tryThreshold(search, lowT);
+        const double highT =
+            interpolatedThreshold(*search, search->upperTarget + 1 + spread);
+        if (!std::isnan(highT)) tryThreshold(search, highT);
+        stalledRounds = candidateCount(*search) < before ? 0 : stalledRounds + 1;
+    }
+}
+
+// The final middle from the candidates' literal medians; false when a
+// middle rank falls outside the candidates inside the bounds or the middle
+// is a zero.
+bool finish(const Search& search, double* slopes, double* medians, double* slope) {
+    const CountingPass& pass = search.pass;
+    std::int32_t below = search.settledBelow;
+    std::int32_t inside = 0;
+    for (std::int32_t j = 0; j < pass.n; ++j) {
+        if (search.states[j] != kCandidate) continue;
+        const double median = literalPointMedian(pass.window, pass.n, j, slopes);
+        if (median < search.low.t) {
+            ++below;
+        } else if (median < search.high.t) {
+            medians[inside++] = median;
+        }
+    }
+    const std::int32_t lowerRank = search.lowerTarget - below;
+    const std::int32_t upperRank = search.upperTarget - below;
+    if (lowerRank < 0 || upperRank >= inside) return false;
+    selectNth(medians, inside, lowerRank);
+    const double lower = medians[lowerRank];
+    if (upperRank == lowerRank) {
+        if (lower == 0.0) return false;
+        *slope = lower;
+        return true;
+    }
+    const double upper = minimumOf(medians + lowerRank + 1, inside - lowerRank - 1);
+    if (lower == 0.0 && upper == 0.0) return false;
+    *slope = midpoint(upper, lower);
+    return true;
+}
+
+// Bytes of the extra block: two point arrays and the states.
+std::size_t extraBytes(std::int32_t n) {
+    return static_cast<std::size_t>(n) * (2 * sizeof(CountedPoint) + 1);
+}
+
+}  // namespace
+
+bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
+                               double* slopes, double* pointMedians,
+                               const Heap& heap, double* slope) {
+    double magnitude = 0.0;
+    if (n < 3 || !differencesAreExact(window, n, &magnitude)) return false;
+    void* block = heap.allocate(extraBytes(n));
+    if (block == nullptr) return false;
+    auto* points = static_cast<CountedPoint*>(block);
+    auto* states = reinterpret_cast<unsigned char*>(points + 2 * static_cast<std::size_t>(n));
+    for (std::int32_t p = 0; p < n; ++p) states[p] = kCandidate;
+
+    const std::int32_t h1 = (n - 1) / 2;
+    const std::int32_t h2 = (n - 2) / 2;
+    Search search{
+        CountingPass{window, n, magnitude, slopes, pointMedians, points, points + n},
+        states,
+        h2,
+        n % 2 == 1 ? h2 + 1 : h2,
+        h1,
+        n % 2 == 0 ? h1 + 1 : h1,
+        Anchor{-kInfinity, 0.0},
+        Anchor{kInfinity, static_cast<double>(n)},
+        Anchor{0.0, 0.0},
+        false,
+        0,
+        0,
+        0};
+    bool found = boundFromSample(&search, slopes);
+    if (found) {
+        narrow(&search);
+        found = candidateCount(search) <= kFinalCandidates ||
+                candidateCount(search) <= n / kStalledCandidateShare;
+    }
+    found = found && finish(search, slopes, pointMedians, slope);
+    heap.release(block);
+    return found;
+}
+
+}  // namespace kelvara
