@@ -58,16 +58,20 @@
 namespace kelvara {
 namespace {
 
-// Exact medians of this many sampled points set the first thresholds.
-constexpr std::int32_t kSampleSize = 64;
+// Approximate medians of this many sampled points, each from about
+// kSamplePartners of its slopes, set the first thresholds.
+constexpr std::int32_t kSampleSize = 512;
+constexpr std::int32_t kSamplePartners = 512;
 // First thresholds: the sample's middle rank plus and minus this many
-// standard deviations of that rank (sqrt(kSampleSize) / 2 = 4).
-constexpr std::int32_t kSampleOffset = 12;
+// standard deviations of that rank (sqrt(kSampleSize) / 2, about 5.7).
+constexpr std::int32_t kSampleOffset = 34;
 // Later thresholds: the target ranks plus and minus this many times the
 // square root of the candidate count.
-constexpr double kSpreadPerRootCandidate = 2.5;
+constexpr double kSpreadPerRootCandidate = 2.0;
+// Sampled medians between two bounds that are enough to place a threshold.
+constexpr std::int32_t kMinSampleInside = 24;
 // Candidates at which the search stops and their medians are computed.
-constexpr std::int32_t kFinalCandidates = 48;
+constexpr std::int32_t kFinalCandidates = 96;
 // Counting passes before the search counts as stalled.
 constexpr int kMaxPasses = 40;
 // A stalled search still finishes when the candidates are at most n / this.
@@ -160,6 +164,46 @@ double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
     return midpoint(minimumOf(slopes + lower + 1, count - lower - 1), slopes[lower]);
 }
 
+// Point j's median as literalPointMedian gives it, found among its slopes
+// in [low, high) and by their count below low; false when a middle slope
+// lies outside that range.
+bool boundedPointMedian(const double* window, std::int32_t n, std::int32_t j,
+                        double low, double high, double* slopes, double* median) {
+    const double atJ = window[j];
+    std::int32_t kept = 0;  // kept <= l: the writes never pass the reads
+    std::int32_t below = 0;
+    for (std::int32_t l = 0; l < n; ++l) {
+        if (l == j) continue;
+        const double slope = (window[l] - atJ) / static_cast<double>(j - l);
+        slopes[kept] = slope;
+        kept += (slope >= low && slope < high) ? 1 : 0;
+        below += slope < low ? 1 : 0;
+    }
+    const std::int32_t count = n - 1;
+    const std::int32_t lower = (count - 1) / 2 - below;
+    const std::int32_t upper = count / 2 - below;
+    if (lower < 0 || upper >= kept) return false;
+    selectNth(slopes, kept, lower);
+    *median = upper == lower
+                  ? slopes[lower]
+                  : midpoint(minimumOf(slopes + lower + 1, kept - lower - 1), slopes[lower]);
+    return true;
+}
+
+// Approximate median of point j's slopes, from about kSamplePartners of
+// them spread evenly over the window: good enough to place a threshold.
+double approximatePointMedian(const double* window, std::int32_t n, std::int32_t j,
+                              double* slopes) {
+    const std::int32_t stride = n > kSamplePartners ? n / kSamplePartners : 1;
+    const double atJ = window[j];
+    std::int32_t count = 0;
+    for (std::int32_t l = j % stride; l < n; l += stride) {
+        if (l != j) slopes[count++] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    selectNth(slopes, count, count / 2);
+    return slopes[count / 2];
+}
+
 // Floor of the square root of value >= 0.
 std::int32_t squareRootFloor(std::int32_t value) {
     std::int64_t root = 0;
@@ -187,45 +231,107 @@ struct MergeContext {
     double margin;  // double keys closer than this are compared exactly
 };
 
-// Whether the key of the earlier point l is below that of the later j.
-bool keyBelow(const MergeContext& context, double keyL, double keyJ,
-              std::int32_t l, std::int32_t j) {
-    const double gap = keyJ - keyL;
-    if (std::fabs(gap) > context.margin) return gap > 0.0;
-    return quotientBelow(context.threshold,
-                         context.window[l] - context.window[j], j - l);
+// Whether the key of the earlier point l is below that of the later r,
+// given the double keys' difference gap = key(r) - key(l).
+bool keyBelow(const MergeContext& context, double gap, std::int32_t l, std::int32_t r) {
+    if (__builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
+        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+    }
+    return gap > 0.0;
 }
 
-// Merges [begin, middle) and [middle, end), each sorted by key, earlier
-// positions on the left, into out, adding to every point the slopes below
-// the threshold that it has with the other run.
-void mergeCounting(const MergeContext& context, const double* keys,
-                   const CountedPoint* points, std::int32_t begin,
-                   std::int32_t middle, std::int32_t end, double* outKeys,
-                   CountedPoint* outPoints) {
-    std::int32_t i = begin;
-    std::int32_t j = middle;
-    std::int32_t out = begin;
-    while (i < middle && j < end) {
-        const bool leftFirst =
-            keyBelow(context, keys[i], keys[j], points[i].position, points[j].position);
-        CountedPoint taken = leftFirst ? points[i] : points[j];
-        // A left point below a right one is below every later right one;
-        // a right point taken is above every left one taken before.
-        taken.below += leftFirst ? end - j : i - begin;
-        outKeys[out] = leftFirst ? keys[i] : keys[j];
-        outPoints[out] = taken;
-        ++out;
-        i += leftFirst ? 1 : 0;
-        j += leftFirst ? 0 : 1;
+// The arrays of one merge level: sorted runs in, merged runs out.
+struct MergeArrays {
+    const double* keys;
+    const CountedPoint* points;
+    double* outKeys;
+    CountedPoint* outPoints;
+};
+
+// A merge of the runs [begin, middle) and [middle, end), each sorted by key,
+// earlier positions on the left, into [begin, end) of the output. Every
+// point gains the slopes below the threshold that it has with the other
+// run: a left point below a right one is below every later right one, and
+// a right point above a left one is above every earlier left one. The
+// smaller half is merged from the front, the rest from the back: two
+// independent chains of dependent loads that overlap in the pipeline.
+struct Merge {
+    std::int32_t begin;
+    std::int32_t middle;
+    std::int32_t end;
+    std::int32_t i;   // front cursors, left and right
+    std::int32_t j;
+    std::int32_t ib;  // back cursors, left and right
+    std::int32_t jb;
+    std::int32_t front;  // next output from the front, from the back
+    std::int32_t back;
+};
+
+Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
+    return Merge{begin, middle, end, begin, middle, middle - 1, end - 1, begin, end - 1};
+}
+
+// The steps have no branch on the data but for the rare exact comparison
+// (which side is taken is unpredictable): the side is a mask, and cursors
+// of an exhausted run are clamped to readable places and masked out.
+inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t i = m->i;
+    const std::int32_t j = m->j;
+    const std::int32_t jr = j < m->end ? j : m->end - 1;
+    const bool both = i < m->middle && j < m->end;
+    const bool below = both && keyBelow(context, a.keys[jr] - a.keys[i],
+                                        a.points[i].position, a.points[jr].position);
+    const std::int32_t takeLeft = (i < m->middle && (j >= m->end || below)) ? 1 : 0;
+    const std::int32_t mask = -takeLeft;
+    const std::int32_t from = j ^ ((i ^ j) & mask);
+    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
+    a.outKeys[m->front] = a.keys[from];
+    a.outPoints[m->front] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    ++m->front;
+    m->i = i + takeLeft;
+    m->j = j + 1 - takeLeft;
+}
+
+inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t ib = m->ib;
+    const std::int32_t jb = m->jb;
+    const std::int32_t il = ib >= m->begin ? ib : m->begin;
+    const std::int32_t jr = jb >= m->middle ? jb : m->middle;
+    const bool both = ib >= m->begin && jb >= m->middle;
+    const bool below = both && keyBelow(context, a.keys[jr] - a.keys[il],
+                                        a.points[il].position, a.points[jr].position);
+    const std::int32_t takeRight = (jb >= m->middle && (ib < m->begin || below)) ? 1 : 0;
+    const std::int32_t mask = -takeRight;
+    const std::int32_t from = ib ^ ((ib ^ jb) & mask);
+    const std::int32_t add =
+        (m->end - 1 - jb) ^ (((ib - m->begin + 1) ^ (m->end - 1 - jb)) & mask);
+    a.outKeys[m->back] = a.keys[from];
+    a.outPoints[m->back] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    --m->back;
+    m->jb = jb - takeRight;
+    m->ib = ib - 1 + takeRight;
+}
+
+// A whole merge on its own; an odd element left in the middle is taken
+// from the front.
+void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t begin,
+               std::int32_t middle, std::int32_t end) {
+    Merge m = startMerge(begin, middle, end);
+    for (std::int32_t step = 0; step < (end - begin) / 2; ++step) {
+        frontStep(context, a, &m);
+        backStep(context, a, &m);
     }
-    for (; i < middle; ++i, ++out) {
-        outKeys[out] = keys[i];
-        outPoints[out] = points[i];
-    }
-    for (; j < end; ++j, ++out) {
-        outKeys[out] = keys[j];
-        outPoints[out] = CountedPoint{points[j].position, points[j].below + (middle - begin)};
+    if (m.front == m.back) frontStep(context, a, &m);
+}
+
+// One level of the bottom-up merge sort: runs of width merged pairwise.
+void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t n,
+                std::int64_t width) {
+    for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
+        const std::int64_t middle = begin + width < n ? begin + width : n;
+        const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
+        mergeRuns(context, a, static_cast<std::int32_t>(begin),
+                  static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
     }
 }
 
@@ -244,13 +350,7 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
         points[p] = CountedPoint{p, 0};
     }
     for (std::int64_t width = 1; width < n; width *= 2) {
-        for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
-            const std::int64_t middle = begin + width < n ? begin + width : n;
-            const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
-            mergeCounting(context, keys, points, static_cast<std::int32_t>(begin),
-                          static_cast<std::int32_t>(middle),
-                          static_cast<std::int32_t>(end), outKeys, outPoints);
-        }
+        mergeLevel(context, MergeArrays{keys, points, outKeys, outPoints}, n, width);
         double* const swapKeys = keys;
         keys = outKeys;
         outKeys = swapKeys;
@@ -281,6 +381,9 @@ struct Search {
     std::int32_t settledBelow;   // points whose medians are below low.t
     std::int32_t settledAbove;   // points whose medians are at least high.t
     int passes;
+    int lowKept;                 // passes since low last moved
+    int highKept;                // passes since high last moved
+    const double* sample;        // approximate sampled medians, ascending
 };
 
 std::int32_t candidateCount(const Search& search) {
@@ -310,6 +413,8 @@ void tryThreshold(Search* search, double t) {
             }
         }
         if (search->hasInner && search->inner.t <= t) search->hasInner = false;
+        search->lowKept = 0;
+        ++search->highKept;
     } else if (certainlyBelow > search->upperTarget && t < search->high.t) {
         search->high = anchor;
         for (std::int32_t k = 0; k < n; ++k) {
@@ -320,6 +425,8 @@ void tryThreshold(Search* search, double t) {
             }
         }
         if (search->hasInner && search->inner.t >= t) search->hasInner = false;
+        search->highKept = 0;
+        ++search->lowKept;
     } else if (t > search->low.t && t < search->high.t) {
         search->inner = anchor;
         search->hasInner = true;
@@ -339,8 +446,38 @@ double usableThreshold(double t, double low, double high) {
 
 // The threshold where, by linear interpolation between the anchors around
 // it, rank medians lie below; NaN when the anchors do not bracket rank.
+// The value at share (0 to 1) of the way through the sampled medians
+// strictly between a and b, when there are enough of them to follow the
+// medians' distribution better than a straight line; else NaN.
+double sampleQuantile(const double* sample, double a, double b, double share) {
+    std::int32_t first = 0;
+    while (first < kSampleSize && !(sample[first] > a)) ++first;
+    std::int32_t last = first;
+    while (last < kSampleSize && sample[last] < b) ++last;
+    const std::int32_t inside = last - first;
+    if (inside < kMinSampleInside) return std::numeric_limits<double>::quiet_NaN();
+    const auto k = static_cast<std::int32_t>(share * static_cast<double>(inside));
+    return sample[first + (k < inside ? k : inside - 1)];
+}
+
+// A bound kept while the other moved again and again pulls the estimate
+// towards itself (the Illinois variant of regula falsi): its rank distance
+// from the middle counts half for every further move of the other bound.
+double keptRank(const Anchor& bound, int kept, double middle) {
+    double distance = bound.rank - middle;
+    for (int k = 1; k < kept; ++k) distance *= 0.5;
+    return middle + distance;
+}
+
 double interpolatedThreshold(const Search& search, double rank) {
-    Anchor anchors[3] = {search.low, search.high, search.high};
+    const double middle = 0.5 * (search.lowerTarget + search.upperTarget + 1);
+    Anchor low = search.low;
+    Anchor high = search.high;
+    if (!search.hasInner) {
+        low.rank = keptRank(low, search.lowKept, middle);
+        high.rank = keptRank(high, search.highKept, middle);
+    }
+    Anchor anchors[3] = {low, high, high};
     int count = 2;
     if (search.hasInner) {
         anchors[1] = search.inner;
@@ -351,7 +488,10 @@ double interpolatedThreshold(const Search& search, double rank) {
         const Anchor b = anchors[k + 1];
         if (rank <= a.rank || rank >= b.rank) continue;
         if (std::isinf(a.t) || std::isinf(b.t)) return std::numeric_limits<double>::quiet_NaN();
-        double t = a.t + (b.t - a.t) * ((rank - a.rank) / (b.rank - a.rank));
+        const double share = (rank - a.rank) / (b.rank - a.rank);
+        const double fromSample = sampleQuantile(search.sample, a.t, b.t, share);
+        if (!std::isnan(fromSample)) return usableThreshold(fromSample, a.t, b.t);
+        double t = a.t + (b.t - a.t) * share;
         if (!(t > a.t && t < b.t)) t = a.t + (b.t - a.t) * 0.5;
         return usableThreshold(t, a.t, b.t);
     }
@@ -368,15 +508,14 @@ std::uint64_t nextRandom(std::uint64_t* state) {
 
 // First bounds from the exact medians of sampled points. False when the
 // sample runs out before both bounds are finite.
-bool boundFromSample(Search* search, double* slopes) {
+bool boundFromSample(Search* search, double* sample, double* slopes) {
     const CountingPass& pass = search->pass;
-    double sample[kSampleSize];
     std::uint64_t state = 0x4B656C76617261ULL ^ static_cast<std::uint32_t>(pass.n);
-    for (double& median : sample) {
+    for (std::int32_t k = 0; k < kSampleSize; ++k) {
         const auto draw = static_cast<std::uint32_t>(nextRandom(&state) >> 32U);
         const auto j = static_cast<std::int32_t>(
             (static_cast<std::uint64_t>(draw) * static_cast<std::uint64_t>(pass.n)) >> 32U);
-        median = literalPointMedian(pass.window, pass.n, j, slopes);
+        sample[k] = approximatePointMedian(pass.window, pass.n, j, slopes);
     }
     sortAscending(sample, kSampleSize);
     const std::int64_t centre =
@@ -420,7 +559,11 @@ bool finish(const Search& search, double* slopes, double* medians, double* slope
     std::int32_t inside = 0;
     for (std::int32_t j = 0; j < pass.n; ++j) {
         if (search.states[j] != kCandidate) continue;
-        const double median = literalPointMedian(pass.window, pass.n, j, slopes);
+        double median = 0.0;
+        if (!boundedPointMedian(pass.window, pass.n, j, search.low.t, search.high.t,
+                                slopes, &median)) {
+            median = literalPointMedian(pass.window, pass.n, j, slopes);
+        }
         if (median < search.low.t) {
             ++below;
         } else if (median < search.high.t) {
@@ -476,8 +619,13 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
         false,
         0,
         0,
-        0};
-    bool found = boundFromSample(&search, slopes);
+        0,
+        0,
+        0,
+        nullptr};
+    double sample[kSampleSize];
+    search.sample = sample;
+    bool found = boundFromSample(&search, sample, slopes);
     if (found) {
         narrow(&search);
         found = candidateCount(search) <= kFinalCandidates ||
