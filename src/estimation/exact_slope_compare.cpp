@@ -1,6 +1,8 @@
 #include "estimation/exact_slope_compare.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kelvara {
 namespace {
@@ -21,6 +23,19 @@ double fromBits(std::uint64_t bits) {
     double value = 0.0;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+double powerOfTwo(int exponent) {
+    return fromBits(static_cast<std::uint64_t>(exponent + 1023) << 52U);
+}
+
+int trailingZeros(std::uint64_t value) {
+    int zeros = 0;
+    while ((value & 1U) == 0) {  // value != 0: callers set a bit
+        value >>= 1U;
+        ++zeros;
+    }
+    return zeros;
 }
 
 // sum + error == a + b exactly (Knuth's two-sum; no ordering needed).
@@ -83,6 +98,35 @@ bool quotientBelow(const SlopeThreshold& threshold, double difference,
     };
     const int sign = exactSumSign(terms, kQuotientTerms);
     return sign < 0 || (sign == 0 && threshold.tieRoundsDown);
+}
+
+bool windowDifferencesAreExact(const double* window, std::int32_t n,
+                               double* magnitude) {
+    constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52U) - 1;
+    constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << 52U;
+    constexpr int kNoBit = std::numeric_limits<int>::max();
+    int lowestBit = kNoBit;
+    double smallest = window[0];
+    double largest = window[0];
+    for (std::int32_t p = 0; p < n; ++p) {
+        const double value = window[p];
+        const std::uint64_t bits = bitsOf(value);
+        const auto exponentField = static_cast<int>((bits >> 52U) & 0x7FFU);
+        const std::uint64_t fraction = bits & kFractionMask;
+        smallest = value < smallest ? value : smallest;
+        largest = value > largest ? value : largest;
+        if (exponentField == 0 && fraction == 0) continue;  // a zero
+        // Subnormal, 2^901 or more, infinite or NaN.
+        if (exponentField == 0 || exponentField > 1023 + kMaxSampleExponent) return false;
+        const int bit = exponentField - 1075 + trailingZeros(fraction | kImplicitBit);
+        lowestBit = bit < lowestBit ? bit : lowestBit;
+    }
+    if (lowestBit == kNoBit || lowestBit < kLowestSampleBit) return false;
+    *magnitude = std::fabs(smallest) > std::fabs(largest) ? std::fabs(smallest)
+                                                          : std::fabs(largest);
+    // Rounding is monotone: a rounded range below the power of two means
+    // the exact range is below it too.
+    return largest - smallest < powerOfTwo(53 + lowestBit);
 }
 
 }  // namespace kelvara

@@ -31,6 +31,10 @@ constexpr double kMinSlopeThreshold = 0x1p-900;
 constexpr double kMaxSlopeThreshold = 0x1p900;
 constexpr double kMaxSlopeDifference = 0x1p910;
 
+// Limits on the samples of a window whose slopes are compared exactly.
+constexpr int kLowestSampleBit = -900;
+constexpr int kMaxSampleExponent = 900;
+
 struct SlopeThreshold {
     double value;        // t (+0.0 for either zero)
     double halfGap;      // t - beta, a power of two; 0 for t = 0
@@ -46,6 +50,18 @@ SlopeThreshold makeSlopeThreshold(double t);
 // 1 <= steps < 2^31 and difference in the ranges above.
 bool quotientBelow(const SlopeThreshold& threshold, double difference,
                    std::int32_t steps);
+
+// True when every difference window[l] - window[j] of window[0, n) is a
+// double (so computing it is exact) and lies in the ranges above: every
+// sample is 0 or a multiple of 2^g with g >= kLowestSampleBit (g the lowest
+// set bit over all samples) and below 2^(kMaxSampleExponent + 1) in
+// magnitude, not all are zero, and max - min < 2^(53 + g). Then every
+// difference is a multiple of 2^g below 2^(53 + g) in magnitude. Samples
+// of one sign within a factor of two of each other qualify (Sterbenz), so
+// do integers below 2^52 of either sign, and prices whose range is smaller
+// than the binade of the smallest. *magnitude receives the largest |sample|.
+bool windowDifferencesAreExact(const double* window, std::int32_t n,
+                               double* magnitude);
 
 // Sign (-1, 0 or 1) of the exact sum of terms[0, count), count <= 8, for
 // terms whose sums neither overflow nor lose bits below the normal range.

@@ -1,7 +1,6 @@
 #include "estimation/large_window.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "estimation/exact_slope_compare.h"
@@ -78,8 +77,6 @@ constexpr int kMaxPasses = 40;
 constexpr std::int32_t kStalledCandidateShare = 16;
 // Relative bound on the error of the double keys, with a factor 4 margin.
 constexpr double kKeyErrorBound = 0x1p-49;
-// Lowest set bit the samples may have (2^kLowestSampleBit).
-constexpr int kLowestSampleBit = -900;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -91,59 +88,6 @@ struct CountedPoint {
     std::int32_t position;
     std::int32_t below;
 };
-
-std::uint64_t bitsOf(double value) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double powerOfTwo(int exponent) {
-    const auto field = static_cast<std::uint64_t>(exponent + 1023);
-    double value = 0.0;
-    const std::uint64_t bits = field << 52U;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-int trailingZeros(std::uint64_t value) {
-    int zeros = 0;
-    while ((value & 1U) == 0) {  // value != 0: the implicit bit is set
-        value >>= 1U;
-        ++zeros;
-    }
-    return zeros;
-}
-
-// True when every difference of two samples is exact and the samples lie
-// in the ranges of exact_slope_compare.h (see the top of this file);
-// *magnitude receives the largest |sample|.
-bool differencesAreExact(const double* window, std::int32_t n, double* magnitude) {
-    constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52U) - 1;
-    int lowestBit = std::numeric_limits<int>::max();
-    double smallest = window[0];
-    double largest = window[0];
-    for (std::int32_t p = 0; p < n; ++p) {
-        const double value = window[p];
-        const std::uint64_t bits = bitsOf(value);
-        const auto exponentField = static_cast<int>((bits >> 52U) & 0x7FFU);
-        const std::uint64_t fraction = bits & kFractionMask;
-        if (exponentField == 0 && fraction == 0) continue;  // a zero
-        // Subnormal, or too large (infinity and NaN included).
-        if (exponentField == 0 || exponentField > 1023 + 900) return false;
-        const int bit = exponentField - 1075 +
-                        trailingZeros(fraction | (std::uint64_t{1} << 52U));
-        lowestBit = bit < lowestBit ? bit : lowestBit;
-        smallest = value < smallest ? value : smallest;
-        largest = value > largest ? value : largest;
-    }
-    if (lowestBit < kLowestSampleBit) return false;  // all zeros included
-    *magnitude = std::fabs(smallest) > std::fabs(largest) ? std::fabs(smallest)
-                                                          : std::fabs(largest);
-    // Rounding is monotone: a rounded range below the power of two means
-    // the exact range is below it too.
-    return largest - smallest < powerOfTwo(53 + lowestBit);
-}
 
 // The slopes of point j in order of l, as the sort's callers compute them
 // (exact differences, no overflow), and their median by selection. The sign
@@ -597,7 +541,7 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
                                double* slopes, double* pointMedians,
                                const Heap& heap, double* slope) {
     double magnitude = 0.0;
-    if (n < 3 || !differencesAreExact(window, n, &magnitude)) return false;
+    if (n < 3 || !windowDifferencesAreExact(window, n, &magnitude)) return false;
     void* block = heap.allocate(extraBytes(n));
     if (block == nullptr) return false;
     auto* points = static_cast<CountedPoint*>(block);
