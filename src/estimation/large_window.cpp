@@ -57,13 +57,16 @@
 namespace kelvara {
 namespace {
 
-// Approximate medians of this many sampled points, each from about
+// Approximate medians of one sampled point per kPointsPerSample (at least
+// kMinSampleSize, at most kMaxSampleSize points), each from about
 // kSamplePartners of its slopes, set the first thresholds.
-constexpr std::int32_t kSampleSize = 512;
+constexpr std::int32_t kPointsPerSample = 16;
+constexpr std::int32_t kMinSampleSize = 64;
+constexpr std::int32_t kMaxSampleSize = 512;
 constexpr std::int32_t kSamplePartners = 512;
 // First thresholds: the sample's middle rank plus and minus this many
-// standard deviations of that rank (sqrt(kSampleSize) / 2, about 5.7).
-constexpr std::int32_t kSampleOffset = 34;
+// standard deviations of that rank (sqrt(sample size) / 2).
+constexpr std::int32_t kSampleSigmas = 3;
 // Later thresholds: the target ranks plus and minus this many times the
 // square root of the candidate count.
 constexpr double kSpreadPerRootCandidate = 2.0;
@@ -328,6 +331,7 @@ struct Search {
     int lowKept;                 // passes since low last moved
     int highKept;                // passes since high last moved
     const double* sample;        // approximate sampled medians, ascending
+    std::int32_t sampleSize;
 };
 
 std::int32_t candidateCount(const Search& search) {
@@ -388,16 +392,15 @@ double usableThreshold(double t, double low, double high) {
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-// The threshold where, by linear interpolation between the anchors around
-// it, rank medians lie below; NaN when the anchors do not bracket rank.
 // The value at share (0 to 1) of the way through the sampled medians
 // strictly between a and b, when there are enough of them to follow the
 // medians' distribution better than a straight line; else NaN.
-double sampleQuantile(const double* sample, double a, double b, double share) {
+double sampleQuantile(const double* sample, std::int32_t size, double a, double b,
+                      double share) {
     std::int32_t first = 0;
-    while (first < kSampleSize && !(sample[first] > a)) ++first;
+    while (first < size && !(sample[first] > a)) ++first;
     std::int32_t last = first;
-    while (last < kSampleSize && sample[last] < b) ++last;
+    while (last < size && sample[last] < b) ++last;
     const std::int32_t inside = last - first;
     if (inside < kMinSampleInside) return std::numeric_limits<double>::quiet_NaN();
     const auto k = static_cast<std::int32_t>(share * static_cast<double>(inside));
@@ -413,6 +416,8 @@ double keptRank(const Anchor& bound, int kept, double middle) {
     return middle + distance;
 }
 
+// The threshold where, by interpolation between the anchors around it,
+// rank medians lie below; NaN when the anchors do not bracket rank.
 double interpolatedThreshold(const Search& search, double rank) {
     const double middle = 0.5 * (search.lowerTarget + search.upperTarget + 1);
     Anchor low = search.low;
@@ -433,7 +438,7 @@ double interpolatedThreshold(const Search& search, double rank) {
         if (rank <= a.rank || rank >= b.rank) continue;
         if (std::isinf(a.t) || std::isinf(b.t)) return std::numeric_limits<double>::quiet_NaN();
         const double share = (rank - a.rank) / (b.rank - a.rank);
-        const double fromSample = sampleQuantile(search.sample, a.t, b.t, share);
+        const double fromSample = sampleQuantile(search.sample, search.sampleSize, a.t, b.t, share);
         if (!std::isnan(fromSample)) return usableThreshold(fromSample, a.t, b.t);
         double t = a.t + (b.t - a.t) * share;
         if (!(t > a.t && t < b.t)) t = a.t + (b.t - a.t) * 0.5;
@@ -454,23 +459,24 @@ std::uint64_t nextRandom(std::uint64_t* state) {
 // sample runs out before both bounds are finite.
 bool boundFromSample(Search* search, double* sample, double* slopes) {
     const CountingPass& pass = search->pass;
+    const std::int32_t size = search->sampleSize;
+    const std::int32_t offset = (kSampleSigmas * squareRootFloor(size) + 1) / 2;
     std::uint64_t state = 0x4B656C76617261ULL ^ static_cast<std::uint32_t>(pass.n);
-    for (std::int32_t k = 0; k < kSampleSize; ++k) {
+    for (std::int32_t k = 0; k < size; ++k) {
         const auto draw = static_cast<std::uint32_t>(nextRandom(&state) >> 32U);
         const auto j = static_cast<std::int32_t>(
             (static_cast<std::uint64_t>(draw) * static_cast<std::uint64_t>(pass.n)) >> 32U);
         sample[k] = approximatePointMedian(pass.window, pass.n, j, slopes);
     }
-    sortAscending(sample, kSampleSize);
-    const std::int64_t centre =
-        static_cast<std::int64_t>(search->lowerTarget) * kSampleSize / pass.n;
-    for (std::int64_t k = centre - kSampleOffset; std::isinf(search->low.t); k -= kSampleOffset) {
+    sortAscending(sample, size);
+    const std::int64_t centre = static_cast<std::int64_t>(search->lowerTarget) * size / pass.n;
+    for (std::int64_t k = centre - offset; std::isinf(search->low.t); k -= offset) {
         if (k < 0) return false;
         const double t = usableThreshold(sample[k], search->low.t, search->high.t);
         if (!std::isnan(t)) tryThreshold(search, t);
     }
-    for (std::int64_t k = centre + kSampleOffset; std::isinf(search->high.t); k += kSampleOffset) {
-        if (k >= kSampleSize) return false;
+    for (std::int64_t k = centre + offset; std::isinf(search->high.t); k += offset) {
+        if (k >= size) return false;
         const double t = usableThreshold(sample[k], search->low.t, search->high.t);
         if (!std::isnan(t)) tryThreshold(search, t);
     }
@@ -566,9 +572,13 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
         0,
         0,
         0,
-        nullptr};
-    double sample[kSampleSize];
+        nullptr,
+        0};
+    double sample[kMaxSampleSize];
     search.sample = sample;
+    search.sampleSize = n / kPointsPerSample < kMinSampleSize   ? kMinSampleSize
+                        : n / kPointsPerSample > kMaxSampleSize ? kMaxSampleSize
+                                                                : n / kPointsPerSample;
     bool found = boundFromSample(&search, sample, slopes);
     if (found) {
         narrow(&search);

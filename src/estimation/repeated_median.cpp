@@ -27,7 +27,7 @@ namespace kelvara {
 namespace {
 
 // Windows of at least this many points try the large-window path first.
-constexpr std::int32_t kLargeWindowMinPoints = 3000;
+constexpr std::int32_t kLargeWindowMinPoints = 2048;
 
 // Windows of fewer points take the exact median of every point.
 constexpr std::int32_t kBracketMinPoints = 40;
