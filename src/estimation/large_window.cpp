@@ -40,12 +40,16 @@
 // bound. Points whose medians lie below the lower bound or at or above the
 // upper bound are settled; the rest are candidates.
 //
-// Search. The first thresholds come from the exact medians of a fixed
-// pseudo-random sample of points, a few standard deviations either side of
-// the middle rank. Each later round places two thresholds by linear
-// interpolation of the median ranks between the known bounds, a few
-// standard deviations (in ranks, sqrt of the candidates) outside the
-// middle, which leaves about that many candidates.
+// Search. The first thresholds come from approximate medians (each from
+// an evenly spread subset of the point's slopes) of a fixed pseudo-random
+// sample of points, a few standard deviations of the middle rank either
+// side of it. Each later round places two thresholds a few standard
+// deviations (in ranks: the square root of the candidates) outside the
+// middle ranks, at the matching quantile of the sampled medians between the
+// bounds while enough of them lie there, else by linear interpolation of
+// the ranks between the bounds (a bound that keeps being kept pulls the
+// estimate towards it, as in the Illinois variant of regula falsi). A
+// round leaves about as many candidates as its spread.
 //
 // Finish. The medians of the remaining candidates are computed literally,
 // as quotients of the exact differences and by selection; those below the
@@ -548,6 +552,9 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
                                const Heap& heap, double* slope) {
     double magnitude = 0.0;
     if (n < 3 || !windowDifferencesAreExact(window, n, &magnitude)) return false;
+    if (static_cast<std::size_t>(n) > static_cast<std::size_t>(-1) / extraBytes(1)) {
+        return false;  // the block's size would not fit in size_t
+    }
     void* block = heap.allocate(extraBytes(n));
     if (block == nullptr) return false;
     auto* points = static_cast<CountedPoint*>(block);

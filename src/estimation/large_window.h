@@ -12,16 +12,17 @@ namespace kelvara {
 // Returns true with *slope set to exactly what repeatedMedianSlope defines
 // (bit for bit the result of sorting every point's slopes), or false when
 // this path cannot prove its result exact: then *slope is untouched and the
-// caller computes the slope another way. False comes back for windows with
-// NaN, infinities or magnitudes beyond 2^900 or below 2^-900, windows where
-// some difference of two samples is not exact, results whose middle is a
-// zero (the sort decides its sign), a failed allocation and inputs where
-// the search stalls (heavy ties).
+// caller computes the slope another way. False comes back for windows
+// that windowDifferencesAreExact (exact_slope_compare.h) rejects (NaN,
+// infinities, samples of 2^901 or more in magnitude or with set bits below
+// 2^-900, or some difference of two samples that is not a double), results
+// whose middle is a zero (the sort decides its sign), a failed allocation
+// and inputs where the search stalls (heavy ties of the point medians).
 //
 // window[0, n) is read only; slopes and pointMedians (n doubles each) are
 // scratch. Takes one further block of 17 n bytes from heap and releases it
 // before returning. Deterministic: no state, no clock, a fixed random
-// sequence. Stack use is under 4 KiB.
+// sequence. Stack use is about 5 KiB.
 bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
                                double* slopes, double* pointMedians,
                                const Heap& heap, double* slope);
