@@ -150,6 +150,18 @@ std::vector<double> noisyIntegerLine(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
+// An exact integer line with integer outliers: most point medians are the
+// line's slope exactly, a tie the search has to resolve.
+std::vector<double> integerLineWithOutliers(std::mt19937_64& rng, std::size_t n) {
+    const double slope = static_cast<double>(static_cast<int>(rng() % 9) - 4);
+    std::vector<double> window(n);
+    for (std::size_t p = 0; p < n; ++p) window[p] = 1e6 - slope * static_cast<double>(p);
+    for (std::size_t k = 0; k < 1 + n / 40; ++k) {
+        window[index(rng, n)] = std::round(uniform(rng, -1e8, 1e8));
+    }
+    return window;
+}
+
 // Uniform noise in [1, 2): one binade, so every difference is exact.
 std::vector<double> uniformNoise(std::mt19937_64& rng, std::size_t n) {
     std::vector<double> window(n);
@@ -162,6 +174,7 @@ const Family kExactFamilies[] = {
     {"integer walk", integerWalk},
     {"flat price stretches", flatPriceStretches},
     {"noisy integer line", noisyIntegerLine},
+    {"exact integer line with outliers", integerLineWithOutliers},
     {"uniform noise in [1, 2)", uniformNoise},
 };
 

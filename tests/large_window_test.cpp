@@ -254,6 +254,30 @@ TEST(LargeWindowPath, MatchesTheReferenceOnSmallWindowsItTakes) {
     }
 }
 
+// Most points of an exact line with outliers share the line's slope as
+// their median: the bounds close on that one value.
+TEST(LargeWindowPath, ResolvesAMiddleThatManyPointsShare) {
+    for (std::size_t n : {301U, 1000U, 2048U}) {
+        for (double slope : {3.0, -2.0, 0.5}) {
+            std::mt19937_64 rng(n);
+            std::vector<double> window(n);
+            for (std::size_t p = 0; p < n; ++p) window[p] = 5000.0 - slope * static_cast<double>(p);
+            for (std::size_t k = 0; k < n / 20; ++k) {
+                window[rng() % n] = static_cast<double>(rng() % 100000);
+            }
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            double got = 0.0;
+            ASSERT_TRUE(kelvara::largeWindowRepeatedMedian(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(),
+                pointMedians.data(), kCountingHeap, &got))
+                << "n = " << n << ", slope " << slope;
+            EXPECT_EQ(got, slope) << "n = " << n;
+            EXPECT_TRUE(sameResult(got, estimate<ReferenceEstimator>(window))) << "n = " << n;
+        }
+    }
+}
+
 TEST(LargeWindowPath, DeclinesWindowsItCannotProveExact) {
     const std::size_t n = 200;
     std::mt19937_64 rng(5);

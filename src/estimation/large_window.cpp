@@ -1,6 +1,7 @@
 #include "estimation/large_window.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "estimation/exact_slope_compare.h"
@@ -78,6 +79,8 @@ constexpr double kSpreadPerRootCandidate = 2.0;
 constexpr std::int32_t kMinSampleInside = 24;
 // Candidates at which the search stops and their medians are computed.
 constexpr std::int32_t kFinalCandidates = 96;
+// A round that removes less than 1 / kStallShare of the candidates stalls.
+constexpr std::int32_t kStallShare = 8;
 // Counting passes before the search counts as stalled.
 constexpr int kMaxPasses = 40;
 // A stalled search still finishes when the candidates are at most n / this.
@@ -87,7 +90,17 @@ constexpr double kKeyErrorBound = 0x1p-49;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-enum : unsigned char { kCandidate = 0, kSettledBelow = 1, kSettledAbove = 2 };
+// A point's state: settled below or above (else a candidate), and whether
+// its lower middle slope is known to be at least the lower bound and its
+// upper middle below the upper bound (then its median lies between them).
+enum : unsigned char {
+    kSettledBelow = 1,
+    kSettledAbove = 2,
+    kSettled = kSettledBelow | kSettledAbove,
+    kLowerMiddleInside = 4,
+    kUpperMiddleInside = 8,
+    kMiddlesInside = kLowerMiddleInside | kUpperMiddleInside,
+};
 
 // A point during a counting pass: its position and how many of its slopes
 // are below the threshold among the points merged with it so far.
@@ -153,6 +166,17 @@ double approximatePointMedian(const double* window, std::int32_t n, std::int32_t
     }
     selectNth(slopes, count, count / 2);
     return slopes[count / 2];
+}
+
+// The next double above v (above +0.0 for either zero).
+double nextAbove(double v) {
+    std::uint64_t bits = 0;
+    const double magnitude = v == 0.0 ? 0.0 : v;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    bits = magnitude < 0.0 ? bits - 1 : bits + 1;
+    double next = 0.0;
+    std::memcpy(&next, &bits, sizeof next);
+    return next;
 }
 
 // Floor of the square root of value >= 0.
@@ -359,10 +383,14 @@ void tryThreshold(Search* search, double t) {
         search->low = anchor;
         for (std::int32_t k = 0; k < n; ++k) {
             const CountedPoint point = points[k];
-            if (point.below > search->pointUpper && states[point.position] == kCandidate) {
-                states[point.position] = kSettledBelow;
+            unsigned char state = states[point.position];
+            if (point.below > search->pointUpper && (state & kSettled) == 0) {
+                state |= kSettledBelow;
                 ++search->settledBelow;
             }
+            state &= static_cast<unsigned char>(~kLowerMiddleInside);
+            if (point.below <= search->pointLower) state |= kLowerMiddleInside;
+            states[point.position] = state;
         }
         if (search->hasInner && search->inner.t <= t) search->hasInner = false;
         search->lowKept = 0;
@@ -371,10 +399,14 @@ void tryThreshold(Search* search, double t) {
         search->high = anchor;
         for (std::int32_t k = 0; k < n; ++k) {
             const CountedPoint point = points[k];
-            if (point.below <= search->pointLower && states[point.position] == kCandidate) {
-                states[point.position] = kSettledAbove;
+            unsigned char state = states[point.position];
+            if (point.below <= search->pointLower && (state & kSettled) == 0) {
+                state |= kSettledAbove;
                 ++search->settledAbove;
             }
+            state &= static_cast<unsigned char>(~kUpperMiddleInside);
+            if (point.below > search->pointUpper) state |= kUpperMiddleInside;
+            states[point.position] = state;
         }
         if (search->hasInner && search->inner.t >= t) search->hasInner = false;
         search->highKept = 0;
@@ -481,17 +513,54 @@ bool boundFromSample(Search* search, double* sample, double* slopes) {
     }
     for (std::int64_t k = centre + offset; std::isinf(search->high.t); k += offset) {
         if (k >= size) return false;
-        const double t = usableThreshold(sample[k], search->low.t, search->high.t);
+        // A sample tied with the lower bound suggests the next double.
+        const double value = sample[k] > search->low.t ? sample[k] : nextAbove(search->low.t);
+        const double t = usableThreshold(value, search->low.t, search->high.t);
         if (!std::isnan(t)) tryThreshold(search, t);
     }
     return true;
 }
 
-// Narrows the bounds until few candidates are left; false when it stalls.
-void narrow(Search* search) {
+// True when low.t is the only double in [low.t, high.t): every candidate
+// whose middles both lie there has the median low.t.
+bool boundsHoldOneValue(const Search& search) {
+    return !std::isinf(search.low.t) && search.high.t == nextAbove(search.low.t);
+}
+
+// Candidates whose medians the finish must compute.
+std::int32_t openCandidates(const Search& search) {
+    if (!boundsHoldOneValue(search)) return candidateCount(search);
+    std::int32_t open = 0;
+    for (std::int32_t j = 0; j < search.pass.n; ++j) {
+        const unsigned char state = search.states[j];
+        open += ((state & kSettled) == 0 && (state & kMiddlesInside) != kMiddlesInside) ? 1 : 0;
+    }
+    return open;
+}
+
+// When interpolation stalls, the middle is likely a value that many points
+// share as their median (an exact line, say): bound it by that value and
+// the next double, taken from the literal median of a candidate.
+void boundTiedValue(Search* search, double* slopes) {
+    const CountingPass& pass = search->pass;
+    for (std::int32_t j = 0; j < pass.n; ++j) {
+        if ((search->states[j] & kSettled) != 0) continue;
+        const double value = literalPointMedian(pass.window, pass.n, j, slopes);
+        if (!(value >= search->low.t && value < search->high.t)) continue;
+        const double low = usableThreshold(value, search->low.t, search->high.t);
+        if (!std::isnan(low)) tryThreshold(search, low);
+        const double high = usableThreshold(nextAbove(value), search->low.t, search->high.t);
+        if (!std::isnan(high)) tryThreshold(search, high);
+        return;
+    }
+}
+
+// Narrows the bounds until few candidates are left or the bounds hold one
+// value; gives up after kMaxPasses passes or two rounds without progress.
+void narrow(Search* search, double* slopes) {
     int stalledRounds = 0;
-    while (candidateCount(*search) > kFinalCandidates && search->passes < kMaxPasses &&
-           stalledRounds < 2) {
+    while (candidateCount(*search) > kFinalCandidates && !boundsHoldOneValue(*search) &&
+           search->passes < kMaxPasses && stalledRounds < 2) {
         const std::int32_t before = candidateCount(*search);
         const double spread =
             kSpreadPerRootCandidate * static_cast<double>(squareRootFloor(before) + 1);
@@ -500,7 +569,12 @@ void narrow(Search* search) {
         const double highT =
             interpolatedThreshold(*search, search->upperTarget + 1 + spread);
         if (!std::isnan(highT)) tryThreshold(search, highT);
-        stalledRounds = candidateCount(*search) < before ? 0 : stalledRounds + 1;
+        if (candidateCount(*search) < before - before / kStallShare) {
+            stalledRounds = 0;
+        } else {
+            boundTiedValue(search, slopes);
+            ++stalledRounds;
+        }
     }
 }
 
@@ -511,8 +585,14 @@ bool finish(const Search& search, double* slopes, double* medians, double* slope
     const CountingPass& pass = search.pass;
     std::int32_t below = search.settledBelow;
     std::int32_t inside = 0;
+    const bool oneValue = boundsHoldOneValue(search);
     for (std::int32_t j = 0; j < pass.n; ++j) {
-        if (search.states[j] != kCandidate) continue;
+        const unsigned char state = search.states[j];
+        if ((state & kSettled) != 0) continue;
+        if (oneValue && (state & kMiddlesInside) == kMiddlesInside) {
+            medians[inside++] = search.low.t;
+            continue;
+        }
         double median = 0.0;
         if (!boundedPointMedian(pass.window, pass.n, j, search.low.t, search.high.t,
                                 slopes, &median)) {
@@ -559,7 +639,8 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
     if (block == nullptr) return false;
     auto* points = static_cast<CountedPoint*>(block);
     auto* states = reinterpret_cast<unsigned char*>(points + 2 * static_cast<std::size_t>(n));
-    for (std::int32_t p = 0; p < n; ++p) states[p] = kCandidate;
+    // Every median lies in (-infinity, infinity): both middles inside.
+    for (std::int32_t p = 0; p < n; ++p) states[p] = kMiddlesInside;
 
     const std::int32_t h1 = (n - 1) / 2;
     const std::int32_t h2 = (n - 2) / 2;
@@ -588,9 +669,9 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
                                                                 : n / kPointsPerSample;
     bool found = boundFromSample(&search, sample, slopes);
     if (found) {
-        narrow(&search);
-        found = candidateCount(search) <= kFinalCandidates ||
-                candidateCount(search) <= n / kStalledCandidateShare;
+        narrow(&search, slopes);
+        const std::int32_t open = openCandidates(search);
+        found = open <= kFinalCandidates || open <= n / kStalledCandidateShare;
     }
     found = found && finish(search, slopes, pointMedians, slope);
     heap.release(block);
