@@ -85,7 +85,10 @@ constexpr std::int32_t kStallShare = 8;
 constexpr int kMaxPasses = 40;
 // A stalled search still finishes when the candidates are at most n / this.
 constexpr std::int32_t kStalledCandidateShare = 16;
-// Relative bound on the error of the double keys, with a factor 4 margin.
+// Double keys w[p] + t p differ from the exact ones by at most
+// 3 * 2^-53 (max |w| + |t| n) (1 + 2^-52); two keys closer than this
+// multiple of (max |w| + |t| n), over twice that error, are compared
+// exactly.
 constexpr double kKeyErrorBound = 0x1p-49;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -161,7 +164,8 @@ double approximatePointMedian(const double* window, std::int32_t n, std::int32_t
     const std::int32_t stride = n > kSamplePartners ? n / kSamplePartners : 1;
     const double atJ = window[j];
     std::int32_t count = 0;
-    for (std::int32_t l = j % stride; l < n; l += stride) {
+    // 64 bits: the last step may pass 2^31 - 1.
+    for (std::int64_t l = j % stride; l < n; l += stride) {
         if (l != j) slopes[count++] = (window[l] - atJ) / static_cast<double>(j - l);
     }
     selectNth(slopes, count, count / 2);
@@ -171,9 +175,9 @@ double approximatePointMedian(const double* window, std::int32_t n, std::int32_t
 // The next double above v (above +0.0 for either zero).
 double nextAbove(double v) {
     std::uint64_t bits = 0;
-    const double magnitude = v == 0.0 ? 0.0 : v;
-    std::memcpy(&bits, &magnitude, sizeof bits);
-    bits = magnitude < 0.0 ? bits - 1 : bits + 1;
+    const double value = v == 0.0 ? 0.0 : v;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = value < 0.0 ? bits - 1 : bits + 1;
     double next = 0.0;
     std::memcpy(&next, &bits, sizeof next);
     return next;
