@@ -7,6 +7,12 @@
 // (reference time / export time) and the export's time per call.
 //
 // usage: kelvara_bench [rounds [windowSize...]]
+//
+// Single large windows: kelvara_bench --single [windowSize...] times one
+// call per size on one window of a walk, beside the estimator without its
+// large-window path (the quadratic path) and the plain reference, each
+// through the export's checks, copy and heap; the slower two only up to the
+// sizes where they finish in reasonable time.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +26,7 @@
 
 #include "boundary/platform_heap.h"
 #include "boundary/window_call.h"
+#include "estimation/repeated_median.h"
 #include "kelvara_loader.h"
 #include "reference/reference_repeated_median.h"
 #include "window_kinds.h"
@@ -120,12 +127,91 @@ std::int32_t windowsPerRound(std::int32_t n) {
         std::clamp(kSlopesPerRound / perWindow, 3.0, static_cast<double>(kMaxWindowsPerRound)));
 }
 
+// The estimator without the large-window path: no heap for its block.
+double KELVARA_CALL quadraticCall(const double* samples, std::int32_t fromEnd,
+                                  std::int32_t windowSize, std::int32_t sampleCount,
+                                  std::int32_t startPosition) {
+    const kelvara::WindowEstimator withoutBlock = kelvara::repeatedMedianSlope;
+    return kelvara::evaluateRequest(
+        {samples, fromEnd, windowSize, sampleCount, startPosition},
+        kelvara::platformHeap(), withoutBlock);
+}
+
+constexpr std::int32_t kDefaultSingleSizes[] = {10000, 30000, 100000, 1000000};
+// Largest windows the quadratic path and the reference are timed on.
+constexpr std::int32_t kQuadraticMaxWindow = 100000;
+constexpr std::int32_t kReferenceMaxWindow = 10000;
+
+struct SingleTiming {
+    double seconds;
+    double result;
+};
+
+// Median seconds of rounds calls on one window, and its result.
+SingleTiming timeSingle(KelvaraRepeatedMedianFn call, const std::vector<double>& series,
+                        std::int32_t n, int rounds) {
+    std::vector<double> seconds;
+    double result = 0.0;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        result = call(series.data(), 0, n, static_cast<std::int32_t>(series.size()), 0);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        seconds.push_back(elapsed.count());
+    }
+    return SingleTiming{median(seconds), result};
+}
+
+int runSingleWindows(const std::vector<std::int32_t>& sizes,
+                     KelvaraRepeatedMedianFn exported) {
+    std::printf("%8s %12s %12s %8s %12s\n", "window", "export s", "quadratic s",
+                "ratio", "reference s");
+    for (const std::int32_t n : sizes) {
+        std::mt19937_64 rng(42);
+        const auto series = kelvara_test::window_kinds::centsWalk(rng, static_cast<std::size_t>(n) + 2);
+        const int rounds = n <= 30000 ? 5 : 3;
+        const SingleTiming ours = timeSingle(exported, series, n, rounds);
+        std::printf("%8d %12.4f", n, ours.seconds);
+        if (n <= kQuadraticMaxWindow) {
+            const SingleTiming quadratic =
+                timeSingle(quadraticCall, series, n, n <= 30000 ? rounds : 1);
+            if (!sameBits(quadratic.result, ours.result)) {
+                std::fprintf(stderr, "\nwindow %d: results differ\n", n);
+                return 1;
+            }
+            std::printf(" %12.4f %8.1f", quadratic.seconds, quadratic.seconds / ours.seconds);
+        } else {
+            std::printf(" %12s %8s", "-", "-");
+        }
+        if (n <= kReferenceMaxWindow) {
+            const SingleTiming plain = timeSingle(referenceCall, series, n, 1);
+            if (!sameBits(plain.result, ours.result)) {
+                std::fprintf(stderr, "\nwindow %d: results differ\n", n);
+                return 1;
+            }
+            std::printf(" %12.4f\n", plain.seconds);
+        } else {
+            std::printf(" %12s\n", "-");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
+    if (single) {
+        --argc;
+        ++argv;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     std::vector<std::int32_t> sizes(std::begin(kDefaultSizes), std::end(kDefaultSizes));
-    if (argc > 2) {
+    if (single) {
+        sizes.assign(std::begin(kDefaultSingleSizes), std::end(kDefaultSingleSizes));
+        if (argc > 1) sizes.clear();
+        for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    } else if (argc > 2) {
         sizes.clear();
         for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     }
@@ -136,6 +222,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot load repeatedMedian from %s\n", KELVARA_HOST_MODULE);
         return 1;
     }
+    if (single) return runSingleWindows(sizes, exported);
 
     const auto& kinds = kelvara_test::hostWindowKinds();
     std::printf("Median ratio reference time / export time (%d rounds); walk ns/call\n",

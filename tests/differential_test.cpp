@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "estimation/large_window.h"
 #include "reference/estimators.h"
 #include "test_support.h"
 #include "window_kinds.h"
@@ -15,6 +16,11 @@ namespace {
 using namespace kelvara_test;
 
 using Generator = std::function<std::vector<double>(std::mt19937_64&, std::size_t)>;
+
+struct Family {
+    const char* name;
+    Generator generate;
+};
 
 double uniform(std::mt19937_64& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
@@ -97,19 +103,92 @@ std::vector<double> withSpecials(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
+// Windows for the large-window path, whose differences are all exact.
+
+// Prices near 1000 moving by up to 20 cents a step.
+std::vector<double> narrowPriceWalk(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    long cents = 100000;
+    for (auto& v : window) {
+        cents += static_cast<long>(rng() % 41) - 20;
+        v = static_cast<double>(cents) / 100.0;
+    }
+    return window;
+}
+
+// Small integer steps: many tied slopes.
+std::vector<double> integerWalk(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    long level = 0;
+    for (auto& v : window) {
+        level += static_cast<long>(rng() % 7) - 3;
+        v = static_cast<double>(level);
+    }
+    return window;
+}
+
+// Prices that stay flat for stretches and then jump a few cents.
+std::vector<double> flatPriceStretches(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    long cents = 250000;
+    for (auto& v : window) {
+        if (rng() % 40 == 0) cents += static_cast<long>(rng() % 31) - 12;
+        v = static_cast<double>(cents) / 100.0;
+    }
+    return window;
+}
+
+// A line with noise, rounded to integers, and a few gross outliers.
+std::vector<double> noisyIntegerLine(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    const double slope = uniform(rng, -4, 4);
+    for (std::size_t p = 0; p < n; ++p) {
+        window[p] = std::round(1e5 - slope * static_cast<double>(p) + uniform(rng, -300, 300));
+    }
+    for (std::size_t k = 0; k < 1 + n / 50; ++k) {
+        window[index(rng, n)] = std::round(uniform(rng, -1e7, 1e7));
+    }
+    return window;
+}
+
+// An exact integer line with integer outliers: most point medians are the
+// line's slope exactly, a tie the search has to resolve.
+std::vector<double> integerLineWithOutliers(std::mt19937_64& rng, std::size_t n) {
+    const double slope = static_cast<double>(static_cast<int>(rng() % 9) - 4);
+    std::vector<double> window(n);
+    for (std::size_t p = 0; p < n; ++p) window[p] = 1e6 - slope * static_cast<double>(p);
+    for (std::size_t k = 0; k < 1 + n / 40; ++k) {
+        window[index(rng, n)] = std::round(uniform(rng, -1e8, 1e8));
+    }
+    return window;
+}
+
+// Uniform noise in [1, 2): one binade, so every difference is exact.
+std::vector<double> uniformNoise(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (auto& v : window) v = uniform(rng, 1, 2);
+    return window;
+}
+
+const Family kExactFamilies[] = {
+    {"narrow price walk", narrowPriceWalk},
+    {"integer walk", integerWalk},
+    {"flat price stretches", flatPriceStretches},
+    {"noisy integer line", noisyIntegerLine},
+    {"exact integer line with outliers", integerLineWithOutliers},
+    {"uniform noise in [1, 2)", uniformNoise},
+};
+
 // The long run (-DKELVARA_LONG_TESTS=ON) tries many more windows.
 #if defined(KELVARA_LONG_TESTS)
 constexpr std::uint64_t kSeedsPerFamily = 3000;
 constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001, 4096, 5003};
+constexpr std::size_t kExactLargeWindows[] = {3000, 4097, 6001, 10007, 20000};
 #else
 constexpr std::uint64_t kSeedsPerFamily = 150;
 constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001};
+constexpr std::size_t kExactLargeWindows[] = {3000, 4097};
 #endif
-
-struct Family {
-    const char* name;
-    Generator generate;
-};
 
 const Family kFamilies[] = {
     {"cents walk", centsWalk},
@@ -199,6 +278,30 @@ TEST(Differential, MatchesTheReferenceOnEverySmallWindowOfFewLevels) {
                 window[i] = levels[rest % levelCount];
             }
             expectSameAsReference(window, "few levels", code);
+        }
+    }
+}
+
+// Windows whose differences are exact, large enough for the large-window
+// path: the estimator gives the reference's bits, and the path itself takes
+// every such window unless the result is a zero (whose sign is the sort's).
+TEST(Differential, MatchesTheReferenceOnLargeExactWindows) {
+    for (std::size_t n : kExactLargeWindows) {
+        for (const auto& family : kExactFamilies) {
+            std::mt19937_64 rng(n * 13);
+            const auto window = family.generate(rng, n);
+            const double expected = estimate<ReferenceEstimator>(window);
+            const double got = estimate<LibraryEstimator>(window);
+            ASSERT_TRUE(sameResult(got, expected))
+                << family.name << ", n = " << n << ": library " << describe(got)
+                << ", reference " << describe(expected);
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            double slope = 0.0;
+            const bool taken = kelvara::largeWindowRepeatedMedian(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(),
+                pointMedians.data(), kelvara::platformHeap(), &slope);
+            EXPECT_TRUE(taken || expected == 0.0) << family.name << ", n = " << n;
         }
     }
 }

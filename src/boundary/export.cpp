@@ -12,11 +12,22 @@
 #define KELVARA_REALIGN_STACK
 #endif
 
+namespace {
+
+// The estimator with the call's heap for the large-window path's block.
+double estimateWithPlatformHeap(const double* window, std::int32_t n,
+                                double* slopes, double* pointMedians) {
+    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
+                                        kelvara::platformHeap());
+}
+
+}  // namespace
+
 extern "C" KELVARA_API KELVARA_REALIGN_STACK double KELVARA_CALL
 repeatedMedian(const double* samples, int32_t fromEnd, int32_t windowSize,
                int32_t sampleCount, int32_t startPosition) {
     const kelvara::WindowRequest request{samples, fromEnd, windowSize,
                                          sampleCount, startPosition};
     return kelvara::evaluateRequest(request, kelvara::platformHeap(),
-                                    kelvara::repeatedMedianSlope);
+                                    estimateWithPlatformHeap);
 }

@@ -4,14 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kelvara {
+#include "estimation/working_heap.h"
 
-// Where a call's working memory comes from. allocate returns a block of the
-// requested size or nullptr; release takes exactly the blocks it returned.
-struct Heap {
-    void* (*allocate)(std::size_t bytes);
-    void (*release)(void* block);
-};
+namespace kelvara {
 
 // The export's arguments, as the host passed them.
 struct WindowRequest {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "estimation/working_heap.h"
+
 namespace kelvara {
 
 // Repeated-median (Siegel) slope of window[0, n), n >= 2, in position order:
@@ -16,6 +18,13 @@ namespace kelvara {
 // Reads window only, allocates nothing, keeps no state.
 double repeatedMedianSlope(const double* window, std::int32_t n,
                            double* slopes, double* pointMedians);
+
+// The same result; large windows may take one further block from heap for
+// the large-window path (released before returning; if it cannot be had,
+// the result is computed without it).
+double repeatedMedianSlope(const double* window, std::int32_t n,
+                           double* slopes, double* pointMedians,
+                           const Heap& heap);
 
 }  // namespace kelvara
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "boundary/platform_heap.h"
 #include "estimation/repeated_median.h"
 #include "reference_repeated_median.h"
 
@@ -15,7 +16,8 @@ struct LibraryEstimator {
     static constexpr const char* kName = "library";
     static double run(const double* window, std::int32_t n, double* slopes,
                       double* pointMedians) {
-        return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians);
+        return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
+                                            kelvara::platformHeap());
     }
 };
 

@@ -1,0 +1,685 @@
+#include "estimation/large_window.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "estimation/exact_slope_compare.h"
+#include "estimation/selection.h"
+#include "estimation/slope_arithmetic.h"
+#include "estimation/sort.h"
+
+// How the large-window path finds the exact repeated median.
+//
+// Exact differences. The window is taken only when every sample is a
+// multiple of 2^g (g the lowest set bit over all samples) and
+// max - min < 2^(53 + g): then every difference D = w[l] - w[j] is a
+// multiple of 2^g below 2^(53 + g) in magnitude, a double, so fl(D) = D.
+// Prices within a factor of two of each other and integer data both qualify.
+//
+// Counting slopes below a threshold t for every point at once. By
+// exact_slope_compare.h, fl(D / (j - l)) < t holds exactly when
+// D < beta (j - l), beta the rounding boundary below t; for l < j that is
+// K(l) < K(j) with K(p) = w[p] + beta p. The slope of j and l is the slope
+// of l and j (up to the sign of a zero), so the number of point j's slopes
+// below t is the number of earlier points with a smaller key plus the number
+// of later points with a larger key. A bottom-up merge sort by key, in
+// position order, counts both for every point in O(n log n). Keys are
+// compared as doubles w[p] + t p, whose error is bounded; pairs closer than
+// that bound are decided by the exact comparison. For t != 0 no two keys are
+// equal (beta has an odd 54-bit significand, so D = beta d has no solution
+// in doubles D and integers d >= 1); for t = 0 keys are the samples, and
+// equal ones give zero slopes, which are not below 0: the merge takes the
+// right element first on a tie, so only strictly smaller keys count.
+//
+// Ranks of point medians. Point j's median lies between the lower and the
+// upper middle of its slopes, a_j <= m_j <= b_j. From the counts at t:
+// b_j < t (the median is below t) and a_j >= t (it is not) are certain;
+// only points with a_j < t <= b_j stay open. A threshold at which at most
+// lowerTarget medians can be below it is a valid lower bound of the final
+// middle; one with more than upperTarget certainly below it a valid upper
+// bound. Points whose medians lie below the lower bound or at or above the
+// upper bound are settled; the rest are candidates.
+//
+// Search. The first thresholds come from approximate medians (each from
+// an evenly spread subset of the point's slopes) of a fixed pseudo-random
+// sample of points, a few standard deviations of the middle rank either
+// side of it. Each later round places two thresholds a few standard
+// deviations (in ranks: the square root of the candidates) outside the
+// middle ranks, at the matching quantile of the sampled medians between the
+// bounds while enough of them lie there, else by linear interpolation of
+// the ranks between the bounds (a bound that keeps being kept pulls the
+// estimate towards it, as in the Illinois variant of regula falsi). A
+// round leaves about as many candidates as its spread.
+//
+// Finish. The medians of the remaining candidates are computed literally,
+// as quotients of the exact differences and by selection; those below the
+// lower bound or at or above the upper one join the settled ones, and the
+// final middle values are selected among the rest and combined as
+// (upper + lower) * 0.5. A middle of zeros leaves the sign to the sort: the
+// path gives up then, as it does when the ranks do not come out inside.
+
+namespace kelvara {
+namespace {
+
+// Approximate medians of one sampled point per kPointsPerSample (at least
+// kMinSampleSize, at most kMaxSampleSize points), each from about
+// kSamplePartners of its slopes, set the first thresholds.
+constexpr std::int32_t kPointsPerSample = 16;
+constexpr std::int32_t kMinSampleSize = 64;
+constexpr std::int32_t kMaxSampleSize = 512;
+constexpr std::int32_t kSamplePartners = 512;
+// First thresholds: the sample's middle rank plus and minus this many
+// standard deviations of that rank (sqrt(sample size) / 2).
+constexpr std::int32_t kSampleSigmas = 3;
+// Later thresholds: the target ranks plus and minus this many times the
+// square root of the candidate count.
+constexpr double kSpreadPerRootCandidate = 2.0;
+// Sampled medians between two bounds that are enough to place a threshold.
+constexpr std::int32_t kMinSampleInside = 24;
+// Candidates at which the search stops and their medians are computed.
+constexpr std::int32_t kFinalCandidates = 96;
+// A round that removes less than 1 / kStallShare of the candidates stalls.
+constexpr std::int32_t kStallShare = 8;
+// Counting passes before the search counts as stalled.
+constexpr int kMaxPasses = 40;
+// A stalled search still finishes when the candidates are at most n / this.
+constexpr std::int32_t kStalledCandidateShare = 16;
+// Double keys w[p] + t p differ from the exact ones by at most
+// 3 * 2^-53 (max |w| + |t| n) (1 + 2^-52); two keys closer than this
+// multiple of (max |w| + |t| n), over twice that error, are compared
+// exactly.
+constexpr double kKeyErrorBound = 0x1p-49;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// A point's state: settled below or above (else a candidate), and whether
+// its lower middle slope is known to be at least the lower bound and its
+// upper middle below the upper bound (then its median lies between them).
+enum : unsigned char {
+    kSettledBelow = 1,
+    kSettledAbove = 2,
+    kSettled = kSettledBelow | kSettledAbove,
+    kLowerMiddleInside = 4,
+    kUpperMiddleInside = 8,
+    kMiddlesInside = kLowerMiddleInside | kUpperMiddleInside,
+};
+
+// A point during a counting pass: its position and how many of its slopes
+// are below the threshold among the points merged with it so far.
+struct CountedPoint {
+    std::int32_t position;
+    std::int32_t below;
+};
+
+// The slopes of point j in order of l, as the sort's callers compute them
+// (exact differences, no overflow), and their median by selection. The sign
+// of a zero median is not the sort's; callers treat zeros as undecided.
+double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
+                          double* slopes) {
+    const double atJ = window[j];
+    for (std::int32_t l = 0; l < j; ++l) {
+        slopes[l] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    for (std::int32_t l = j + 1; l < n; ++l) {
+        slopes[l - 1] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    const std::int32_t count = n - 1;
+    const std::int32_t lower = (count - 1) / 2;
+    selectNth(slopes, count, lower);
+    if (count % 2 == 1) return slopes[lower];
+    return midpoint(minimumOf(slopes + lower + 1, count - lower - 1), slopes[lower]);
+}
+
+// Point j's median as literalPointMedian gives it, found among its slopes
+// in [low, high) and by their count below low; false when a middle slope
+// lies outside that range.
+bool boundedPointMedian(const double* window, std::int32_t n, std::int32_t j,
+                        double low, double high, double* slopes, double* median) {
+    const double atJ = window[j];
+    std::int32_t kept = 0;  // kept <= l: the writes never pass the reads
+    std::int32_t below = 0;
+    for (std::int32_t l = 0; l < n; ++l) {
+        if (l == j) continue;
+        const double slope = (window[l] - atJ) / static_cast<double>(j - l);
+        slopes[kept] = slope;
+        kept += (slope >= low && slope < high) ? 1 : 0;
+        below += slope < low ? 1 : 0;
+    }
+    const std::int32_t count = n - 1;
+    const std::int32_t lower = (count - 1) / 2 - below;
+    const std::int32_t upper = count / 2 - below;
+    if (lower < 0 || upper >= kept) return false;
+    selectNth(slopes, kept, lower);
+    *median = upper == lower
+                  ? slopes[lower]
+                  : midpoint(minimumOf(slopes + lower + 1, kept - lower - 1), slopes[lower]);
+    return true;
+}
+
+// Approximate median of point j's slopes, from about kSamplePartners of
+// them spread evenly over the window: good enough to place a threshold.
+double approximatePointMedian(const double* window, std::int32_t n, std::int32_t j,
+                              double* slopes) {
+    const std::int32_t stride = n > kSamplePartners ? n / kSamplePartners : 1;
+    const double atJ = window[j];
+    std::int32_t count = 0;
+    // 64 bits: the last step may pass 2^31 - 1.
+    for (std::int64_t l = j % stride; l < n; l += stride) {
+        if (l != j) slopes[count++] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    selectNth(slopes, count, count / 2);
+    return slopes[count / 2];
+}
+
+// The next double above v (above +0.0 for either zero).
+double nextAbove(double v) {
+    std::uint64_t bits = 0;
+    const double value = v == 0.0 ? 0.0 : v;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = value < 0.0 ? bits - 1 : bits + 1;
+    double next = 0.0;
+    std::memcpy(&next, &bits, sizeof next);
+    return next;
+}
+
+// Floor of the square root of value >= 0.
+std::int32_t squareRootFloor(std::int32_t value) {
+    std::int64_t root = 0;
+    for (std::int64_t step = std::int64_t{1} << 15U; step > 0; step >>= 1U) {
+        const std::int64_t next = root + step;
+        if (next * next <= value) root = next;
+    }
+    return static_cast<std::int32_t>(root);
+}
+
+// The memory of a counting pass and the window it counts over.
+struct CountingPass {
+    const double* window;
+    std::int32_t n;
+    double magnitude;  // largest |sample|
+    double* keys;      // n doubles each
+    double* spareKeys;
+    CountedPoint* points;  // n each
+    CountedPoint* sparePoints;
+};
+
+struct MergeContext {
+    const double* window;
+    SlopeThreshold threshold;
+    double margin;  // double keys closer than this are compared exactly
+};
+
+// Whether the key of the earlier point l is below that of the later r,
+// given the double keys' difference gap = key(r) - key(l).
+bool keyBelow(const MergeContext& context, double gap, std::int32_t l, std::int32_t r) {
+    if (__builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
+        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+    }
+    return gap > 0.0;
+}
+
+// The arrays of one merge level: sorted runs in, merged runs out.
+struct MergeArrays {
+    const double* keys;
+    const CountedPoint* points;
+    double* outKeys;
+    CountedPoint* outPoints;
+};
+
+// A merge of the runs [begin, middle) and [middle, end), each sorted by key,
+// earlier positions on the left, into [begin, end) of the output. Every
+// point gains the slopes below the threshold that it has with the other
+// run: a left point below a right one is below every later right one, and
+// a right point above a left one is above every earlier left one. The
+// smaller half is merged from the front, the rest from the back: two
+// independent chains of dependent loads that overlap in the pipeline.
+struct Merge {
+    std::int32_t begin;
+    std::int32_t middle;
+    std::int32_t end;
+    std::int32_t i;   // front cursors, left and right
+    std::int32_t j;
+    std::int32_t ib;  // back cursors, left and right
+    std::int32_t jb;
+    std::int32_t front;  // next output from the front, from the back
+    std::int32_t back;
+};
+
+Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
+    return Merge{begin, middle, end, begin, middle, middle - 1, end - 1, begin, end - 1};
+}
+
+// The steps have no branch on the data but for the rare exact comparison
+// (which side is taken is unpredictable): the side is a mask, and cursors
+// of an exhausted run are clamped to readable places and masked out.
+inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t i = m->i;
+    const std::int32_t j = m->j;
+    const std::int32_t jr = j < m->end ? j : m->end - 1;
+    const bool both = i < m->middle && j < m->end;
+    const bool below = both && keyBelow(context, a.keys[jr] - a.keys[i],
+                                        a.points[i].position, a.points[jr].position);
+    const std::int32_t takeLeft = (i < m->middle && (j >= m->end || below)) ? 1 : 0;
+    const std::int32_t mask = -takeLeft;
+    const std::int32_t from = j ^ ((i ^ j) & mask);
+    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
+    a.outKeys[m->front] = a.keys[from];
+    a.outPoints[m->front] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    ++m->front;
+    m->i = i + takeLeft;
+    m->j = j + 1 - takeLeft;
+}
+
+inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t ib = m->ib;
+    const std::int32_t jb = m->jb;
+    const std::int32_t il = ib >= m->begin ? ib : m->begin;
+    const std::int32_t jr = jb >= m->middle ? jb : m->middle;
+    const bool both = ib >= m->begin && jb >= m->middle;
+    const bool below = both && keyBelow(context, a.keys[jr] - a.keys[il],
+                                        a.points[il].position, a.points[jr].position);
+    const std::int32_t takeRight = (jb >= m->middle && (ib < m->begin || below)) ? 1 : 0;
+    const std::int32_t mask = -takeRight;
+    const std::int32_t from = ib ^ ((ib ^ jb) & mask);
+    const std::int32_t add =
+        (m->end - 1 - jb) ^ (((ib - m->begin + 1) ^ (m->end - 1 - jb)) & mask);
+    a.outKeys[m->back] = a.keys[from];
+    a.outPoints[m->back] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    --m->back;
+    m->jb = jb - takeRight;
+    m->ib = ib - 1 + takeRight;
+}
+
+// A whole merge on its own; an odd element left in the middle is taken
+// from the front.
+void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t begin,
+               std::int32_t middle, std::int32_t end) {
+    Merge m = startMerge(begin, middle, end);
+    for (std::int32_t step = 0; step < (end - begin) / 2; ++step) {
+        frontStep(context, a, &m);
+        backStep(context, a, &m);
+    }
+    if (m.front == m.back) frontStep(context, a, &m);
+}
+
+// One level of the bottom-up merge sort: runs of width merged pairwise.
+void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t n,
+                std::int64_t width) {
+    for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
+        const std::int64_t middle = begin + width < n ? begin + width : n;
+        const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
+        mergeRuns(context, a, static_cast<std::int32_t>(begin),
+                  static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
+    }
+}
+
+// For every point, the number of its slopes below t; returns the points
+// (in key order) with those counts.
+const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
+    const std::int32_t n = pass.n;
+    const MergeContext context{pass.window, makeSlopeThreshold(t),
+                               kKeyErrorBound * (pass.magnitude + std::fabs(t) * n)};
+    double* keys = pass.keys;
+    double* outKeys = pass.spareKeys;
+    CountedPoint* points = pass.points;
+    CountedPoint* outPoints = pass.sparePoints;
+    for (std::int32_t p = 0; p < n; ++p) {
+        keys[p] = pass.window[p] + context.threshold.value * static_cast<double>(p);
+        points[p] = CountedPoint{p, 0};
+    }
+    for (std::int64_t width = 1; width < n; width *= 2) {
+        mergeLevel(context, MergeArrays{keys, points, outKeys, outPoints}, n, width);
+        double* const swapKeys = keys;
+        keys = outKeys;
+        outKeys = swapKeys;
+        CountedPoint* const swapPoints = points;
+        points = outPoints;
+        outPoints = swapPoints;
+    }
+    return points;
+}
+
+// A threshold and the estimated number of point medians below it.
+struct Anchor {
+    double t;
+    double rank;
+};
+
+struct Search {
+    CountingPass pass;
+    unsigned char* states;       // n, one per point
+    std::int32_t pointLower;     // middle indices of a point's n - 1 slopes
+    std::int32_t pointUpper;
+    std::int32_t lowerTarget;    // middle ranks of the n point medians
+    std::int32_t upperTarget;
+    Anchor low;                  // at most lowerTarget medians below low.t
+    Anchor high;                 // more than upperTarget medians below high.t
+    Anchor inner;                // a threshold between that bounded neither
+    bool hasInner;
+    std::int32_t settledBelow;   // points whose medians are below low.t
+    std::int32_t settledAbove;   // points whose medians are at least high.t
+    int passes;
+    int lowKept;                 // passes since low last moved
+    int highKept;                // passes since high last moved
+    const double* sample;        // approximate sampled medians, ascending
+    std::int32_t sampleSize;
+};
+
+std::int32_t candidateCount(const Search& search) {
+    return search.pass.n - search.settledBelow - search.settledAbove;
+}
+
+// Counts at t and tightens whichever bound t makes valid.
+void tryThreshold(Search* search, double t) {
+    const std::int32_t n = search->pass.n;
+    const CountedPoint* points = countSlopesBelow(search->pass, t);
+    ++search->passes;
+    std::int32_t certainlyBelow = 0;  // points with b_j < t
+    std::int32_t possiblyBelow = 0;   // points with a_j < t
+    for (std::int32_t k = 0; k < n; ++k) {
+        certainlyBelow += points[k].below > search->pointUpper ? 1 : 0;
+        possiblyBelow += points[k].below > search->pointLower ? 1 : 0;
+    }
+    const Anchor anchor{t, 0.5 * (certainlyBelow + possiblyBelow)};
+    unsigned char* states = search->states;
+    if (possiblyBelow <= search->lowerTarget && t > search->low.t) {
+        search->low = anchor;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const CountedPoint point = points[k];
+            unsigned char state = states[point.position];
+            if (point.below > search->pointUpper && (state & kSettled) == 0) {
+                state |= kSettledBelow;
+                ++search->settledBelow;
+            }
+            state &= static_cast<unsigned char>(~kLowerMiddleInside);
+            if (point.below <= search->pointLower) state |= kLowerMiddleInside;
+            states[point.position] = state;
+        }
+        if (search->hasInner && search->inner.t <= t) search->hasInner = false;
+        search->lowKept = 0;
+        ++search->highKept;
+    } else if (certainlyBelow > search->upperTarget && t < search->high.t) {
+        search->high = anchor;
+        for (std::int32_t k = 0; k < n; ++k) {
+            const CountedPoint point = points[k];
+            unsigned char state = states[point.position];
+            if (point.below <= search->pointLower && (state & kSettled) == 0) {
+                state |= kSettledAbove;
+                ++search->settledAbove;
+            }
+            state &= static_cast<unsigned char>(~kUpperMiddleInside);
+            if (point.below > search->pointUpper) state |= kUpperMiddleInside;
+            states[point.position] = state;
+        }
+        if (search->hasInner && search->inner.t >= t) search->hasInner = false;
+        search->highKept = 0;
+        ++search->lowKept;
+    } else if (t > search->low.t && t < search->high.t) {
+        search->inner = anchor;
+        search->hasInner = true;
+    }
+}
+
+// t moved into the thresholds' range, or NaN when no threshold of that
+// range lies strictly between low and high.
+double usableThreshold(double t, double low, double high) {
+    if (std::fabs(t) > kMaxSlopeThreshold) t = std::copysign(kMaxSlopeThreshold, t);
+    if (t != 0.0 && std::fabs(t) < kMinSlopeThreshold) {
+        t = (low < 0.0 && high > 0.0) ? 0.0 : std::copysign(kMinSlopeThreshold, t);
+    }
+    if (t > low && t < high) return t;
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The value at share (0 to 1) of the way through the sampled medians
+// strictly between a and b, when there are enough of them to follow the
+// medians' distribution better than a straight line; else NaN.
+double sampleQuantile(const double* sample, std::int32_t size, double a, double b,
+                      double share) {
+    std::int32_t first = 0;
+    while (first < size && !(sample[first] > a)) ++first;
+    std::int32_t last = first;
+    while (last < size && sample[last] < b) ++last;
+    const std::int32_t inside = last - first;
+    if (inside < kMinSampleInside) return std::numeric_limits<double>::quiet_NaN();
+    const auto k = static_cast<std::int32_t>(share * static_cast<double>(inside));
+    return sample[first + (k < inside ? k : inside - 1)];
+}
+
+// A bound kept while the other moved again and again pulls the estimate
+// towards itself (the Illinois variant of regula falsi): its rank distance
+// from the middle counts half for every further move of the other bound.
+double keptRank(const Anchor& bound, int kept, double middle) {
+    double distance = bound.rank - middle;
+    for (int k = 1; k < kept; ++k) distance *= 0.5;
+    return middle + distance;
+}
+
+// The threshold where, by interpolation between the anchors around it,
+// rank medians lie below; NaN when the anchors do not bracket rank.
+double interpolatedThreshold(const Search& search, double rank) {
+    const double middle = 0.5 * (search.lowerTarget + search.upperTarget + 1);
+    Anchor low = search.low;
+    Anchor high = search.high;
+    if (!search.hasInner) {
+        low.rank = keptRank(low, search.lowKept, middle);
+        high.rank = keptRank(high, search.highKept, middle);
+    }
+    Anchor anchors[3] = {low, high, high};
+    int count = 2;
+    if (search.hasInner) {
+        anchors[1] = search.inner;
+        count = 3;
+    }
+    for (int k = 0; k + 1 < count; ++k) {
+        const Anchor a = anchors[k];
+        const Anchor b = anchors[k + 1];
+        if (rank <= a.rank || rank >= b.rank) continue;
+        if (std::isinf(a.t) || std::isinf(b.t)) return std::numeric_limits<double>::quiet_NaN();
+        const double share = (rank - a.rank) / (b.rank - a.rank);
+        const double fromSample = sampleQuantile(search.sample, search.sampleSize, a.t, b.t, share);
+        if (!std::isnan(fromSample)) return usableThreshold(fromSample, a.t, b.t);
+        double t = a.t + (b.t - a.t) * share;
+        if (!(t > a.t && t < b.t)) t = a.t + (b.t - a.t) * 0.5;
+        return usableThreshold(t, a.t, b.t);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+// splitmix64: a fixed sequence, so the sample is the same on every call.
+std::uint64_t nextRandom(std::uint64_t* state) {
+    std::uint64_t z = (*state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31U);
+}
+
+// First bounds from the exact medians of sampled points. False when the
+// sample runs out before both bounds are finite.
+bool boundFromSample(Search* search, double* sample, double* slopes) {
+    const CountingPass& pass = search->pass;
+    const std::int32_t size = search->sampleSize;
+    const std::int32_t offset = (kSampleSigmas * squareRootFloor(size) + 1) / 2;
+    std::uint64_t state = 0x4B656C76617261ULL ^ static_cast<std::uint32_t>(pass.n);
+    for (std::int32_t k = 0; k < size; ++k) {
+        const auto draw = static_cast<std::uint32_t>(nextRandom(&state) >> 32U);
+        const auto j = static_cast<std::int32_t>(
+            (static_cast<std::uint64_t>(draw) * static_cast<std::uint64_t>(pass.n)) >> 32U);
+        sample[k] = approximatePointMedian(pass.window, pass.n, j, slopes);
+    }
+    sortAscending(sample, size);
+    const std::int64_t centre = static_cast<std::int64_t>(search->lowerTarget) * size / pass.n;
+    for (std::int64_t k = centre - offset; std::isinf(search->low.t); k -= offset) {
+        if (k < 0) return false;
+        const double t = usableThreshold(sample[k], search->low.t, search->high.t);
+        if (!std::isnan(t)) tryThreshold(search, t);
+    }
+    for (std::int64_t k = centre + offset; std::isinf(search->high.t); k += offset) {
+        if (k >= size) return false;
+        // A sample tied with the lower bound suggests the next double.
+        const double value = sample[k] > search->low.t ? sample[k] : nextAbove(search->low.t);
+        const double t = usableThreshold(value, search->low.t, search->high.t);
+        if (!std::isnan(t)) tryThreshold(search, t);
+    }
+    return true;
+}
+
+// True when low.t is the only double in [low.t, high.t): every candidate
+// whose middles both lie there has the median low.t.
+bool boundsHoldOneValue(const Search& search) {
+    return !std::isinf(search.low.t) && search.high.t == nextAbove(search.low.t);
+}
+
+// Candidates whose medians the finish must compute.
+std::int32_t openCandidates(const Search& search) {
+    if (!boundsHoldOneValue(search)) return candidateCount(search);
+    std::int32_t open = 0;
+    for (std::int32_t j = 0; j < search.pass.n; ++j) {
+        const unsigned char state = search.states[j];
+        open += ((state & kSettled) == 0 && (state & kMiddlesInside) != kMiddlesInside) ? 1 : 0;
+    }
+    return open;
+}
+
+// When interpolation stalls, the middle is likely a value that many points
+// share as their median (an exact line, say): bound it by that value and
+// the next double, taken from the literal median of a candidate.
+void boundTiedValue(Search* search, double* slopes) {
+    const CountingPass& pass = search->pass;
+    for (std::int32_t j = 0; j < pass.n; ++j) {
+        if ((search->states[j] & kSettled) != 0) continue;
+        const double value = literalPointMedian(pass.window, pass.n, j, slopes);
+        if (!(value >= search->low.t && value < search->high.t)) continue;
+        const double low = usableThreshold(value, search->low.t, search->high.t);
+        if (!std::isnan(low)) tryThreshold(search, low);
+        const double high = usableThreshold(nextAbove(value), search->low.t, search->high.t);
+        if (!std::isnan(high)) tryThreshold(search, high);
+        return;
+    }
+}
+
+// Narrows the bounds until few candidates are left or the bounds hold one
+// value; gives up after kMaxPasses passes or two rounds without progress.
+void narrow(Search* search, double* slopes) {
+    int stalledRounds = 0;
+    while (candidateCount(*search) > kFinalCandidates && !boundsHoldOneValue(*search) &&
+           search->passes < kMaxPasses && stalledRounds < 2) {
+        const std::int32_t before = candidateCount(*search);
+        const double spread =
+            kSpreadPerRootCandidate * static_cast<double>(squareRootFloor(before) + 1);
+        const double lowT = interpolatedThreshold(*search, search->lowerTarget - spread);
+        if (!std::isnan(lowT)) tryThreshold(search, lowT);
+        const double highT =
+            interpolatedThreshold(*search, search->upperTarget + 1 + spread);
+        if (!std::isnan(highT)) tryThreshold(search, highT);
+        if (candidateCount(*search) < before - before / kStallShare) {
+            stalledRounds = 0;
+        } else {
+            boundTiedValue(search, slopes);
+            ++stalledRounds;
+        }
+    }
+}
+
+// The final middle from the candidates' literal medians; false when a
+// middle rank falls outside the candidates inside the bounds or the middle
+// is a zero.
+bool finish(const Search& search, double* slopes, double* medians, double* slope) {
+    const CountingPass& pass = search.pass;
+    std::int32_t below = search.settledBelow;
+    std::int32_t inside = 0;
+    const bool oneValue = boundsHoldOneValue(search);
+    for (std::int32_t j = 0; j < pass.n; ++j) {
+        const unsigned char state = search.states[j];
+        if ((state & kSettled) != 0) continue;
+        if (oneValue && (state & kMiddlesInside) == kMiddlesInside) {
+            medians[inside++] = search.low.t;
+            continue;
+        }
+        double median = 0.0;
+        if (!boundedPointMedian(pass.window, pass.n, j, search.low.t, search.high.t,
+                                slopes, &median)) {
+            median = literalPointMedian(pass.window, pass.n, j, slopes);
+        }
+        if (median < search.low.t) {
+            ++below;
+        } else if (median < search.high.t) {
+            medians[inside++] = median;
+        }
+    }
+    const std::int32_t lowerRank = search.lowerTarget - below;
+    const std::int32_t upperRank = search.upperTarget - below;
+    if (lowerRank < 0 || upperRank >= inside) return false;
+    selectNth(medians, inside, lowerRank);
+    const double lower = medians[lowerRank];
+    if (upperRank == lowerRank) {
+        if (lower == 0.0) return false;
+        *slope = lower;
+        return true;
+    }
+    const double upper = minimumOf(medians + lowerRank + 1, inside - lowerRank - 1);
+    if (lower == 0.0 && upper == 0.0) return false;
+    *slope = midpoint(upper, lower);
+    return true;
+}
+
+// Bytes of the extra block: two point arrays and the states.
+std::size_t extraBytes(std::int32_t n) {
+    return static_cast<std::size_t>(n) * (2 * sizeof(CountedPoint) + 1);
+}
+
+}  // namespace
+
+bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
+                               double* slopes, double* pointMedians,
+                               const Heap& heap, double* slope) {
+    double magnitude = 0.0;
+    if (n < 3 || !windowDifferencesAreExact(window, n, &magnitude)) return false;
+    if (static_cast<std::size_t>(n) > static_cast<std::size_t>(-1) / extraBytes(1)) {
+        return false;  // the block's size would not fit in size_t
+    }
+    void* block = heap.allocate(extraBytes(n));
+    if (block == nullptr) return false;
+    auto* points = static_cast<CountedPoint*>(block);
+    auto* states = reinterpret_cast<unsigned char*>(points + 2 * static_cast<std::size_t>(n));
+    // Every median lies in (-infinity, infinity): both middles inside.
+    for (std::int32_t p = 0; p < n; ++p) states[p] = kMiddlesInside;
+
+    const std::int32_t h1 = (n - 1) / 2;
+    const std::int32_t h2 = (n - 2) / 2;
+    Search search{
+        CountingPass{window, n, magnitude, slopes, pointMedians, points, points + n},
+        states,
+        h2,
+        n % 2 == 1 ? h2 + 1 : h2,
+        h1,
+        n % 2 == 0 ? h1 + 1 : h1,
+        Anchor{-kInfinity, 0.0},
+        Anchor{kInfinity, static_cast<double>(n)},
+        Anchor{0.0, 0.0},
+        false,
+        0,
+        0,
+        0,
+        0,
+        0,
+        nullptr,
+        0};
+    double sample[kMaxSampleSize];
+    search.sample = sample;
+    search.sampleSize = n / kPointsPerSample < kMinSampleSize   ? kMinSampleSize
+                        : n / kPointsPerSample > kMaxSampleSize ? kMaxSampleSize
+                                                                : n / kPointsPerSample;
+    bool found = boundFromSample(&search, sample, slopes);
+    if (found) {
+        narrow(&search, slopes);
+        const std::int32_t open = openCandidates(search);
+        found = open <= kFinalCandidates || open <= n / kStalledCandidateShare;
+    }
+    found = found && finish(search, slopes, pointMedians, slope);
+    heap.release(block);
+    return found;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,332 @@
+// The large-window path: its exact comparison of rounded slopes with a
+// threshold at the rounding boundaries, the test for exact differences, and
+// the path itself on small windows (the differential tests run it on large
+// ones through the estimator), including its extra block.
+
+#include "estimation/exact_slope_compare.h"
+#include "estimation/large_window.h"
+#include "estimation/repeated_median.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+#include "reference/estimators.h"
+#include "test_support.h"
+
+namespace {
+
+using kelvara::exactSumSign;
+using kelvara::makeSlopeThreshold;
+using kelvara::quotientBelow;
+using kelvara::windowDifferencesAreExact;
+using namespace kelvara_test;
+
+double up(double v) { return std::nextafter(v, kInf); }
+double down(double v) { return std::nextafter(v, -kInf); }
+
+// What quotientBelow must match: the rounded quotient compared plainly.
+bool roundedBelow(double difference, std::int32_t steps, double t) {
+    return difference / static_cast<double>(steps) < t;
+}
+
+void expectAsRounded(double difference, std::int32_t steps, double t) {
+    ASSERT_EQ(quotientBelow(makeSlopeThreshold(t), difference, steps),
+              roundedBelow(difference, steps, t))
+        << std::hexfloat << "difference " << difference << ", steps " << steps
+        << ", threshold " << t;
+}
+
+struct QuotientCase {
+    double difference;
+    std::int32_t steps;
+};
+
+TEST(QuotientBelow, ThresholdAtTheSlopeAndAtItsNeighbours) {
+    const QuotientCase cases[] = {
+        {1.0, 3},       {-1.0, 3},          {0.1, 7},           {2.0, 1},
+        {-0.5, 1},      {1e-5, 1000003},    {123456789.5, 65537}, {-3.0, 2147483647},
+        {0x1.8p-900, 5}, {0x1.fffffffffffffp899, 3}, {1000.01 - 999.99, 65536},
+        {7.0, 2147483646}, {-0x1p-900, 2147483647},
+    };
+    for (const auto& c : cases) {
+        const double slope = c.difference / static_cast<double>(c.steps);
+        EXPECT_FALSE(quotientBelow(makeSlopeThreshold(slope), c.difference, c.steps));
+        EXPECT_TRUE(quotientBelow(makeSlopeThreshold(up(slope)), c.difference, c.steps));
+        for (double t : {slope, up(slope), down(slope), up(up(slope)), down(down(slope))}) {
+            expectAsRounded(c.difference, c.steps, t);
+        }
+    }
+}
+
+// Differences whose quotient lies within a few rounding errors of t, of the
+// double below t, or of the boundary between them: the cases where an
+// inexact comparison goes wrong.
+TEST(QuotientBelow, QuotientsAroundTheRoundingBoundary) {
+    std::mt19937_64 rng(2024);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double mantissa = std::uniform_real_distribution<double>(1.0, 2.0)(rng);
+        const int exponent = static_cast<int>(rng() % 120) - 60;
+        const double t = (rng() % 2 == 0 ? 1 : -1) * std::ldexp(mantissa, exponent);
+        const auto steps = static_cast<std::int32_t>(
+            trial % 3 == 0 ? 1 + rng() % 16 : 1 + rng() % 2147483646);
+        const double below = down(t) == t ? t : (t > 0 ? down(t) : down(t));
+        const double halfGap = (t - below) * 0.5;
+        const double d = static_cast<double>(steps);
+        for (double centre : {t * d, below * d, t * d - halfGap * d}) {
+            double difference = centre;
+            for (int k = 0; k < 3; ++k) difference = down(difference);
+            for (int k = 0; k < 7; ++k, difference = up(difference)) {
+                expectAsRounded(difference, steps, t);
+            }
+        }
+    }
+}
+
+TEST(QuotientBelow, SignedZeroThresholds) {
+    for (double t : {0.0, -0.0}) {
+        for (double difference : {0.0, -0.0, 0x1p-900, -0x1p-900, 1.0, -1.0, 0x1p900}) {
+            for (std::int32_t steps : {1, 2, 3, 2147483647}) {
+                expectAsRounded(difference, steps, t);
+            }
+        }
+    }
+    EXPECT_FALSE(quotientBelow(makeSlopeThreshold(-0.0), -0.0, 5));
+    EXPECT_TRUE(quotientBelow(makeSlopeThreshold(0.0), -0x1p-900, 2147483647));
+}
+
+// At a power of two the double below is half as far away as the one above.
+TEST(QuotientBelow, BinadeBoundaries) {
+    for (int exponent : {-900, -52, -1, 0, 1, 52, 899}) {
+        for (double t : {std::ldexp(1.0, exponent), -std::ldexp(1.0, exponent)}) {
+            for (std::int32_t steps : {1, 2, 3, 7, 65536, 65537, 2147483647}) {
+                double difference = t * static_cast<double>(steps);
+                for (int k = 0; k < 4; ++k) difference = down(difference);
+                for (int k = 0; k < 9; ++k, difference = up(difference)) {
+                    expectAsRounded(difference, steps, t);
+                    expectAsRounded(difference, steps, up(t));
+                    expectAsRounded(difference, steps, down(t));
+                }
+            }
+        }
+    }
+}
+
+TEST(ExactSumSign, CancellationsBelowTheRoundingError) {
+    struct SumCase {
+        std::vector<double> terms;
+        int sign;
+    };
+    const SumCase cases[] = {
+        {{}, 0},
+        {{0.0, -0.0}, 0},
+        {{0.1, -0.1}, 0},
+        {{1e300, 1.0, -1e300}, 1},
+        {{1e300, -1.0, -1e300}, -1},
+        {{0x1p900, 0x1p-900, -0x1p900}, 1},
+        {{1.0, 0x1p-53, -1.0, -0x1p-53}, 0},
+        {{1.0, 0x1p-53, 0x1p-106, -1.0, -0x1p-53}, 1},
+        {{3.0, -1.0, -1.0, -1.0, 0x1p-1000, -0x1p-1000}, 0},
+        {{-0x1p-900, 0x1p-950, 0x1p-960}, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(exactSumSign(c.terms.data(), static_cast<int>(c.terms.size())), c.sign)
+            << describe(c.terms);
+    }
+}
+
+struct ExactnessCase {
+    const char* name;
+    std::vector<double> window;
+    bool exact;
+};
+
+TEST(WindowDifferencesAreExact, AcceptsExactlyTheWindowsOnOneGrid) {
+    const ExactnessCase cases[] = {
+        {"one binade", {1.0, 1.5, 1.9999999999999998}, true},
+        {"within a factor of two", {0.75, 1.5, 1.1}, true},
+        {"prices spanning less than the smallest one's binade", {100.01, 100.02, 150.0}, true},
+        {"prices spanning more", {100.01, 300.0}, false},
+        {"cents and thousands", {0.01, 1000.0}, false},
+        {"integers of both signs", {-5.0, 3.0, 0.0, 0x1p51}, true},
+        {"integers whose range reaches 2^53", {-0x1p52, 1.0, 0x1p52}, false},
+        {"multiples of 2^52 whose range is 2^53", {-0x1p52, 0x1p52}, true},
+        {"integers whose range stays below 2^53", {-(0x1p52 - 1), 0x1p52 - 1}, true},
+        {"halves far apart", {0.5, 3.0, -7.5}, true},
+        {"zeros of both signs and a one", {0.0, -0.0, 1.0}, true},
+        {"all zeros", {0.0, -0.0, 0.0}, false},
+        {"NaN", {1.0, kNaN, 1.5}, false},
+        {"infinity", {1.0, kInf}, false},
+        {"subnormal", {1.0, 4.9e-324}, false},
+        {"lowest allowed bit", {0x1p-900, 0x1p-899, 0x1.8p-899}, true},
+        {"a bit below the lowest allowed", {0x1.8p-900, 0x1p-899}, false},
+        {"just below 2^901", {0x1.fffffffffffffp900, 0x1.8p900}, true},
+        {"2^901", {0x1p901, 0x1.8p901}, false},
+    };
+    for (const auto& c : cases) {
+        double magnitude = -1.0;
+        EXPECT_EQ(windowDifferencesAreExact(c.window.data(),
+                                            static_cast<std::int32_t>(c.window.size()),
+                                            &magnitude),
+                  c.exact)
+            << c.name;
+        if (!c.exact) continue;
+        double largest = 0.0;
+        for (double v : c.window) largest = std::max(largest, std::fabs(v));
+        EXPECT_EQ(magnitude, largest) << c.name;
+        // Every difference is then computed exactly: adding back recovers
+        // the sample.
+        for (double a : c.window) {
+            for (double b : c.window) EXPECT_EQ((a - b) + b, a) << c.name;
+        }
+    }
+}
+
+// A heap that counts its blocks and can refuse them all.
+struct CountingHeap {
+    static int allocations;
+    static int outstanding;
+    static std::size_t lastBytes;
+    static bool refuse;
+    static void* allocate(std::size_t bytes) {
+        ++allocations;
+        lastBytes = bytes;
+        if (refuse) return nullptr;
+        ++outstanding;
+        return std::malloc(bytes);
+    }
+    static void release(void* block) {
+        --outstanding;
+        std::free(block);
+    }
+    static void reset(bool refuseAll) {
+        allocations = 0;
+        outstanding = 0;
+        lastBytes = 0;
+        refuse = refuseAll;
+    }
+};
+int CountingHeap::allocations = 0;
+int CountingHeap::outstanding = 0;
+std::size_t CountingHeap::lastBytes = 0;
+bool CountingHeap::refuse = false;
+constexpr kelvara::Heap kCountingHeap{CountingHeap::allocate, CountingHeap::release};
+
+std::vector<double> priceWalk(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    long cents = 100000;
+    for (auto& v : window) {
+        cents += static_cast<long>(rng() % 41) - 20;
+        v = static_cast<double>(cents) / 100.0;
+    }
+    return window;
+}
+
+// The path called directly on small windows it takes (also under memcheck):
+// the reference's bits, one extra block, released.
+TEST(LargeWindowPath, MatchesTheReferenceOnSmallWindowsItTakes) {
+    for (std::size_t n = 6; n <= 400; n += (n < 40 ? 1 : 37)) {
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            std::mt19937_64 rng(seed * 1000 + n);
+            const auto window = priceWalk(rng, n);
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            CountingHeap::reset(false);
+            double slope = 0.0;
+            const bool taken = kelvara::largeWindowRepeatedMedian(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(),
+                pointMedians.data(), kCountingHeap, &slope);
+            EXPECT_EQ(CountingHeap::allocations, 1);
+            EXPECT_EQ(CountingHeap::outstanding, 0);
+            EXPECT_EQ(CountingHeap::lastBytes, 17 * n);
+            const double expected = estimate<ReferenceEstimator>(window);
+            if (taken) {
+                ASSERT_TRUE(sameResult(slope, expected))
+                    << "n = " << n << ", seed " << seed << ": " << describe(slope)
+                    << ", reference " << describe(expected);
+            } else {
+                // Only a zero middle may send such a window elsewhere.
+                EXPECT_EQ(expected, 0.0) << "n = " << n << ", seed " << seed;
+            }
+        }
+    }
+}
+
+// Most points of an exact line with outliers share the line's slope as
+// their median: the bounds close on that one value.
+TEST(LargeWindowPath, ResolvesAMiddleThatManyPointsShare) {
+    for (std::size_t n : {301U, 1000U, 2048U}) {
+        for (double slope : {3.0, -2.0, 0.5}) {
+            std::mt19937_64 rng(n);
+            std::vector<double> window(n);
+            for (std::size_t p = 0; p < n; ++p) window[p] = 5000.0 - slope * static_cast<double>(p);
+            for (std::size_t k = 0; k < n / 20; ++k) {
+                window[rng() % n] = static_cast<double>(rng() % 100000);
+            }
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            double got = 0.0;
+            ASSERT_TRUE(kelvara::largeWindowRepeatedMedian(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(),
+                pointMedians.data(), kCountingHeap, &got))
+                << "n = " << n << ", slope " << slope;
+            EXPECT_EQ(got, slope) << "n = " << n;
+            EXPECT_TRUE(sameResult(got, estimate<ReferenceEstimator>(window))) << "n = " << n;
+        }
+    }
+}
+
+TEST(LargeWindowPath, DeclinesWindowsItCannotProveExact) {
+    const std::size_t n = 200;
+    std::mt19937_64 rng(5);
+    std::vector<std::vector<double>> windows;
+    windows.push_back(std::vector<double>(n, 3.25));  // zero result
+    auto wide = priceWalk(rng, n);
+    wide[7] = 0.01;  // differences no longer exact
+    windows.push_back(wide);
+    auto withNaN = priceWalk(rng, n);
+    withNaN[100] = kNaN;
+    windows.push_back(withNaN);
+    auto withInfinity = priceWalk(rng, n);
+    withInfinity[0] = kInf;
+    windows.push_back(withInfinity);
+    for (const auto& window : windows) {
+        std::vector<double> slopes(n);
+        std::vector<double> pointMedians(n);
+        double slope = 12345.0;
+        EXPECT_FALSE(kelvara::largeWindowRepeatedMedian(
+            window.data(), static_cast<std::int32_t>(n), slopes.data(),
+            pointMedians.data(), kCountingHeap, &slope));
+        EXPECT_EQ(slope, 12345.0);
+    }
+}
+
+// Through the estimator: a window large enough for the path, with its block
+// given and with it refused, gives the same bits as without any heap.
+TEST(LargeWindowPath, RefusedBlockGivesTheSameResult) {
+    std::mt19937_64 rng(77);
+    for (std::size_t n : {3001U, 4000U}) {
+        const auto window = priceWalk(rng, n);
+        std::vector<double> slopes(n);
+        std::vector<double> pointMedians(n);
+        const auto count = static_cast<std::int32_t>(n);
+        const double withoutHeap = kelvara::repeatedMedianSlope(
+            window.data(), count, slopes.data(), pointMedians.data());
+        CountingHeap::reset(false);
+        const double withBlock = kelvara::repeatedMedianSlope(
+            window.data(), count, slopes.data(), pointMedians.data(), kCountingHeap);
+        EXPECT_EQ(CountingHeap::allocations, 1);
+        EXPECT_EQ(CountingHeap::outstanding, 0);
+        CountingHeap::reset(true);
+        const double refused = kelvara::repeatedMedianSlope(
+            window.data(), count, slopes.data(), pointMedians.data(), kCountingHeap);
+        EXPECT_EQ(CountingHeap::allocations, 1);
+        EXPECT_TRUE(sameResult(withBlock, withoutHeap)) << "n = " << n;
+        EXPECT_TRUE(sameResult(refused, withoutHeap)) << "n = " << n;
+        EXPECT_NE(refused, 0.0);
+    }
+}
+
+}  // namespace
