@@ -25,8 +25,9 @@
 namespace kelvara {
 namespace {
 
-// Windows of at least this many points try the large-window path first.
-constexpr std::int32_t kLargeWindowMinPoints = 2048;
+// Windows of at least this many points try the large-window path first:
+// about where it overtakes the bracketed path on a walk of prices.
+constexpr std::int32_t kLargeWindowMinPoints = 700;
 
 bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
     return windowClass.plainArithmetic && windowClass.nanFree && n <= kLaneMaxPoints;
