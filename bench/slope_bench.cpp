@@ -111,6 +111,9 @@ Measurement measure(KelvaraRepeatedMedianFn exported, const Windows& windows, in
     std::vector<double> ratios;
     std::vector<double> exportTimes;
     bool agree = true;
+    // One untimed round first: page faults, caches and clock ramp-up.
+    runAll(exported, windows, &ours);
+    runAll(referenceCall, windows, &plain);
     for (int round = 0; round < rounds; ++round) {
         const double ourTime = runAll(exported, windows, &ours);
         const double plainTime = runAll(referenceCall, windows, &plain);

@@ -11,6 +11,10 @@
 namespace kelvara {
 namespace {
 
+// Up to this many points a point's slopes are filled and counted by plain
+// loops rather than the vector kernels.
+constexpr std::int32_t kSmallWindowPoints = 16;
+
 struct MiddleRanks {
     std::int32_t lower;
     std::int32_t upper;
@@ -51,15 +55,20 @@ double medianBySortingToMiddle(double* values, std::int32_t count) {
     return medianOfSorted(values, count);
 }
 
-// Point j's n - 1 slopes in order of l.
+// Point j's n - 1 slopes in order of l. Plain quotients in two loops
+// without branches, which the compiler vectorises.
 void fillSlopes(const double* window, std::int32_t n, std::int32_t j,
                 const WindowClass& windowClass, double* slopes) {
-    std::int32_t k = 0;
-    for (std::int32_t l = 0; l < n; ++l) {
-        if (l == j) continue;
-        slopes[k++] = windowClass.plainArithmetic ? plainSlope(window[l], window[j], j, l)
-                                                  : pairSlope(window[l], window[j], j, l);
+    const double atJ = window[j];
+    if (windowClass.plainArithmetic) {
+        for (std::int32_t l = 0; l < j; ++l) slopes[l] = plainSlope(window[l], atJ, j, l);
+        for (std::int32_t l = j + 1; l < n; ++l) {
+            slopes[l - 1] = plainSlope(window[l], atJ, j, l);
+        }
+        return;
     }
+    for (std::int32_t l = 0; l < j; ++l) slopes[l] = pairSlope(window[l], atJ, j, l);
+    for (std::int32_t l = j + 1; l < n; ++l) slopes[l - 1] = pairSlope(window[l], atJ, j, l);
 }
 
 OutsideCounts countAroundZero(const double* values, std::int32_t count) {
@@ -76,7 +85,9 @@ OutsideCounts fillSlopesCountingZeros(const double* window, std::int32_t n,
                                       std::int32_t j,
                                       const WindowClass& windowClass,
                                       double* slopes) {
-    if (!windowClass.plainArithmetic) {
+    // The kernels' setup does not pay off on the few slopes of a small
+    // window.
+    if (!windowClass.plainArithmetic || n <= kSmallWindowPoints) {
         fillSlopes(window, n, j, windowClass, slopes);
         return countAroundZero(slopes, n - 1);
     }
