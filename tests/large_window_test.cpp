@@ -263,7 +263,7 @@ TEST(LargeWindowPath, ResolvesAMiddleThatManyPointsShare) {
             std::vector<double> window(n);
             for (std::size_t p = 0; p < n; ++p) window[p] = 5000.0 - slope * static_cast<double>(p);
             for (std::size_t k = 0; k < n / 20; ++k) {
-                window[rng() % n] = static_cast<double>(rng() % 100000);
+                window[static_cast<std::size_t>(rng() % n)] = static_cast<double>(rng() % 100000);
             }
             std::vector<double> slopes(n);
             std::vector<double> pointMedians(n);
