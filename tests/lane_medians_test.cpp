@@ -94,6 +94,8 @@ std::vector<double> laneWindow(std::mt19937_64& rng, std::size_t n, int shape) {
     }
 }
 
+// Up to 8 points every median comes out as the sort's, zeros with their
+// signs; beyond, a zero median is flagged for the caller instead.
 TEST(LaneMedians, EveryKernelSetGivesTheSortedMediansAndFlagsZeros) {
     int setCount = 0;
     const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
@@ -108,9 +110,10 @@ TEST(LaneMedians, EveryKernelSetGivesTheSortedMediansAndFlagsZeros) {
                     window.data(), static_cast<std::int32_t>(n), medians.data());
                 for (std::size_t j = 0; j < n; ++j) {
                     const SortedMedian expected = sortedPointMedian(window, j);
-                    ASSERT_EQ((zeros >> j) & 1u, expected.zero ? 1u : 0u)
+                    const bool flagged = expected.zero && n > 8;
+                    ASSERT_EQ((zeros >> j) & 1u, flagged ? 1u : 0u)
                         << sets[s].name << ", n = " << n << ", shape " << shape << ", point " << j;
-                    if (!expected.zero) {
+                    if (!flagged) {
                         ASSERT_TRUE(sameResult(medians[j], expected.median))
                             << sets[s].name << ", n = " << n << ", shape " << shape
                             << ", point " << j << ": " << describe(medians[j]) << " vs "

@@ -4,8 +4,8 @@
 // The body of the lane kernels (lane_medians.h), written once over a Lanes
 // type that wraps one instruction set's vector operations:
 //   Vector, kWidth, load, store, broadcast, laneIndices, sub, add, mul, div,
-//   min, max (with MINPD/MAXPD operand order), equal, bitAnd, bitOr, select,
-//   maskBits.
+//   min, max (with MINPD/MAXPD operand order), equal, less, bitAnd, bitOr,
+//   select, maskBits.
 // Each instruction set's file instantiates it with its own Lanes type,
 // compiled for that instruction set.
 
@@ -16,12 +16,51 @@
 
 #include "estimation/lane_medians.h"
 #include "estimation/rank_networks.h"
+#include "estimation/sort_steps.h"
 
 namespace kelvara {
 namespace lane_groups {
 
+// The zeros that the sort puts at the middle of N - 1 <= 7 slopes, lane by
+// lane. So few slopes are sorted by insertion alone, which keeps equal
+// values in their order: the zero at sorted index r is the (r - below)-th
+// zero in order of l, below being the number of negative slopes. slopes[l]
+// is +infinity in each lane's own place, which is no zero.
+template <typename Lanes, int N>
+typename Lanes::Vector zeroMedianOfShortSort(const typename Lanes::Vector* slopes,
+                                             int lowerRank, int upperRank) {
+    using Vector = typename Lanes::Vector;
+    const Vector zero = Lanes::broadcast(0.0);
+    const Vector one = Lanes::broadcast(1.0);
+    Vector below = zero;
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        below = Lanes::add(below, Lanes::bitAnd(Lanes::less(slopes[l], zero), one));
+    }
+    const Vector lowerAt = Lanes::sub(Lanes::broadcast(lowerRank), below);
+    const Vector upperAt = Lanes::sub(Lanes::broadcast(upperRank), below);
+    Vector zerosSeen = zero;
+    Vector lowerZero = zero;
+    Vector upperZero = zero;
+#pragma GCC unroll 8
+    for (int l = 0; l < N; ++l) {
+        const Vector isZero = Lanes::equal(slopes[l], zero);
+        // The zero's own bits (+0.0 or -0.0) where it is the one sought.
+        lowerZero = Lanes::bitOr(
+            lowerZero,
+            Lanes::bitAnd(Lanes::bitAnd(isZero, Lanes::equal(zerosSeen, lowerAt)), slopes[l]));
+        upperZero = Lanes::bitOr(
+            upperZero,
+            Lanes::bitAnd(Lanes::bitAnd(isZero, Lanes::equal(zerosSeen, upperAt)), slopes[l]));
+        zerosSeen = Lanes::add(zerosSeen, Lanes::bitAnd(isZero, one));
+    }
+    return Lanes::mul(Lanes::add(upperZero, lowerZero), Lanes::broadcast(0.5));
+}
+
 // Medians of points [first, first + kWidth) of a window of N points; bit i
-// of the result is set where point first + i's median is a zero.
+// of the result is set where point first + i's median is a zero whose sign
+// is left to the caller (never for N - 1 <= 7 slopes, which are resolved
+// here).
 template <typename Lanes, int N>
 std::uint64_t medianGroup(const double* window, std::int32_t first,
                           double* pointMedians) {
@@ -35,7 +74,7 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
     const Vector infinity =
         Lanes::broadcast(std::numeric_limits<double>::infinity());
 
-    Vector lanes[static_cast<std::size_t>(N)];
+    Vector slopes[static_cast<std::size_t>(N)];
 #pragma GCC unroll 64
     for (int l = 0; l < N; ++l) {
         // j - l, and 1 in the lane's own position so that no 0 / 0 is
@@ -46,8 +85,11 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
         const Vector difference = Lanes::sub(Lanes::broadcast(window[l]), atJ);
         const Vector slope =
             Lanes::div(difference, Lanes::bitOr(steps, Lanes::bitAnd(own, one)));
-        lanes[l] = Lanes::select(own, infinity, slope);
+        slopes[l] = Lanes::select(own, infinity, slope);
     }
+    Vector lanes[static_cast<std::size_t>(N)];
+#pragma GCC unroll 64
+    for (int l = 0; l < N; ++l) lanes[l] = slopes[l];
     // Fully unrolled: every index below is a constant.
 #pragma GCC unroll 600
     for (int c = 0; c < kNetwork.size; ++c) {
@@ -57,15 +99,22 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
         lanes[kNetwork.comparators[c].high] = Lanes::max(a, b);
     }
     const Vector lower = lanes[kNetwork.lowerOut];
+    const Vector upper = lanes[kNetwork.upperOut];
     Vector zeroMedian = Lanes::equal(lower, zero);
-    if ((N - 1) % 2 == 1) {
-        Lanes::store(pointMedians + first, lower);
-    } else {
-        const Vector upper = lanes[kNetwork.upperOut];
-        Lanes::store(pointMedians + first,
-                     Lanes::mul(Lanes::add(upper, lower), Lanes::broadcast(0.5)));
+    Vector median = lower;
+    if ((N - 1) % 2 == 0) {
+        median = Lanes::mul(Lanes::add(upper, lower), Lanes::broadcast(0.5));
         zeroMedian = Lanes::bitAnd(zeroMedian, Lanes::equal(upper, zero));
     }
+    if (N - 1 <= sort_steps::kInsertionSortMaxElements) {
+        constexpr int kLowerRank = (N - 2) / 2;
+        constexpr int kUpperRank = (N - 1) % 2 == 0 ? kLowerRank + 1 : kLowerRank;
+        median = Lanes::select(zeroMedian,
+                               zeroMedianOfShortSort<Lanes, N>(slopes, kLowerRank, kUpperRank),
+                               median);
+        zeroMedian = zero;
+    }
+    Lanes::store(pointMedians + first, median);
     return static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian)) << first;
 }
 

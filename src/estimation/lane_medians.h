@@ -12,7 +12,10 @@
 //
 // Compare-exchanges only permute values, so the value at a rank is the one
 // the sort would leave there, except that the sign of a zero is the sort's
-// to decide: such points are reported and left to the caller.
+// to decide: for up to 8 points the kernel finds it from the slopes' order
+// (the sort of 7 or fewer values is an insertion sort, which keeps equal
+// values in order); for larger windows such points are reported and left
+// to the caller.
 
 #include <cstdint>
 
@@ -25,8 +28,8 @@ constexpr std::int32_t kLaneMaxPoints = 64;
 // for a window of 2 <= n <= kLaneMaxPoints samples that are finite below
 // 2^1021 in magnitude or infinite, at most one of each infinity (so no slope
 // is NaN). Returns a mask with bit j set where the median is a zero (both
-// middle values zero, for an even count): pointMedians[j] is then not the
-// sort's and must be recomputed.
+// middle values zero, for an even count) of a window of more than 8 points:
+// pointMedians[j] is then not the sort's and must be recomputed.
 using LaneMediansKernel = std::uint64_t (*)(const double* window, std::int32_t n,
                                            double* pointMedians);
 

@@ -41,6 +41,7 @@ struct AvxLanes {
     static Vector min(Vector a, Vector b) { return _mm256_min_pd(a, b); }
     static Vector max(Vector a, Vector b) { return _mm256_max_pd(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    static Vector less(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     static Vector bitAnd(Vector a, Vector b) { return _mm256_and_pd(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm256_or_pd(a, b); }
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {

@@ -23,6 +23,7 @@ struct Sse2Lanes {
     static Vector min(Vector a, Vector b) { return _mm_min_pd(a, b); }
     static Vector max(Vector a, Vector b) { return _mm_max_pd(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_pd(a, b); }
+    static Vector less(Vector a, Vector b) { return _mm_cmplt_pd(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm_and_pd(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm_or_pd(a, b); }
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
