@@ -124,14 +124,21 @@ Measurement measure(KelvaraRepeatedMedianFn exported, const Windows& windows, in
     return Measurement{median(ratios), median(exportTimes), agree};
 }
 
-// The library's own estimator behind the same checks, copy and heap, but
-// without the export's floating-point environment guard.
+// The library's own estimator as the export calls it, behind the same
+// checks, copy and heap, but without the export's floating-point
+// environment guard.
+double estimateWithPlatformHeap(const double* window, std::int32_t n,
+                                double* slopes, double* pointMedians) {
+    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
+                                        kelvara::platformHeap());
+}
+
 double KELVARA_CALL unguardedCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t windowSize, std::int32_t sampleCount,
                                   std::int32_t startPosition) {
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
-        kelvara::platformHeap(), kelvara::repeatedMedianSlope);
+        kelvara::platformHeap(), estimateWithPlatformHeap);
 }
 
 // What the guard costs where it weighs most, on the smallest window: the

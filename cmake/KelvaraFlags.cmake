@@ -23,9 +23,14 @@ endfunction()
 # SSE or integer registers instead of st(0), so a call runs no x87 code but
 # the export's load of its result (src/boundary/export.cpp). Such code must
 # not call functions built otherwise that return floating-point values.
+# __CRT__NO_INLINE drops MinGW's inline x87 versions of fabs and friends
+# from math.h; the compiler's own builtins (SSE2) take their place. Nor may
+# it convert between 64-bit integers and doubles: that calls libgcc helpers
+# built with x87 code (the module_no_x87 test names them).
 function(kelvara_module_code_flags target)
     if(KELVARA_X86_32)
         target_compile_options(${target} PRIVATE -mno-80387)
+        target_compile_definitions(${target} PRIVATE __CRT__NO_INLINE)
     endif()
 endfunction()
 
