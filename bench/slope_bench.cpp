@@ -124,6 +124,49 @@ Measurement measure(KelvaraRepeatedMedianFn exported, const Windows& windows, in
     return Measurement{median(ratios), median(exportTimes), agree};
 }
 
+// The library's own estimator as the export calls it, behind the same
+// checks, copy and heap, but without the export's floating-point
+// environment guard.
+double estimateWithPlatformHeap(const double* window, std::int32_t n,
+                                double* slopes, double* pointMedians) {
+    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
+                                        kelvara::platformHeap());
+}
+
+double KELVARA_CALL unguardedCall(const double* samples, std::int32_t fromEnd,
+                                  std::int32_t windowSize, std::int32_t sampleCount,
+                                  std::int32_t startPosition) {
+    return kelvara::evaluateRequest(
+        {samples, fromEnd, windowSize, sampleCount, startPosition},
+        kelvara::platformHeap(), estimateWithPlatformHeap);
+}
+
+// What the guard costs where it weighs most, on the smallest window: the
+// median over rounds of export time / unguardedCall time, at least 15
+// rounds (they are short).
+constexpr std::int32_t kGuardWindow = 8;
+constexpr int kGuardRounds = 15;
+
+Measurement measureGuard(KelvaraRepeatedMedianFn exported,
+                         const kelvara_test::WindowKind& kind, int rounds) {
+    const Windows windows = makeWindows(kind, kGuardWindow, kMaxWindowsPerRound);
+    std::vector<double> guarded(static_cast<std::size_t>(windows.count));
+    std::vector<double> plain(guarded.size());
+    std::vector<double> ratios;
+    std::vector<double> exportTimes;
+    bool agree = true;
+    for (int round = 0; round < std::max(rounds, kGuardRounds); ++round) {
+        const double guardedTime = runAll(exported, windows, &guarded);
+        const double plainTime = runAll(unguardedCall, windows, &plain);
+        for (std::size_t i = 0; i < guarded.size(); ++i) {
+            agree &= sameBits(guarded[i], plain[i]);
+        }
+        ratios.push_back(guardedTime / plainTime);
+        exportTimes.push_back(guardedTime / windows.count * 1e9);
+    }
+    return Measurement{median(ratios), median(exportTimes), agree};
+}
+
 std::int32_t windowsPerRound(std::int32_t n) {
     const double perWindow = static_cast<double>(n) * n * (1 + std::log2(n));
     return static_cast<std::int32_t>(
@@ -251,6 +294,15 @@ int main(int argc, char** argv) {
         }
         std::printf("%6d %9.0f%s\n", n, walkNanoseconds, row.c_str());
         std::fflush(stdout);
+    }
+    const Measurement guard = measureGuard(exported, kinds.front(), rounds);
+    std::printf("floating-point guard, window %d, %s: export %.1f ns/call, "
+                "export time / unguarded time %.3f\n",
+                kGuardWindow, kinds.front().name, guard.exportNanoseconds,
+                guard.ratio);
+    if (!guard.agree) {
+        std::fprintf(stderr, "floating-point guard: results differ\n");
+        allAgree = false;
     }
     return allAgree ? 0 : 1;
 }

@@ -2,13 +2,35 @@
 
 set(KELVARA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow)
 
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+    set(KELVARA_X86_32 ON)
+else()
+    set(KELVARA_X86_32 OFF)
+endif()
+
 # Results must be plain IEEE double arithmetic, the same on every build:
 # no contraction into fused multiply-add, SSE2 rather than x87 on 32-bit x86.
 # Tests that compile the library's inline arithmetic use the same flags.
 function(kelvara_float_flags target)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
-    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
+    if(KELVARA_X86_32)
         target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
+    endif()
+endfunction()
+
+# The shipped module's own code on 32-bit x86 is built without the x87 unit:
+# the compiler then emits no x87 instruction at all and returns doubles in
+# SSE or integer registers instead of st(0), so a call runs no x87 code but
+# the export's load of its result (src/boundary/export.cpp). Such code must
+# not call functions built otherwise that return floating-point values.
+# __CRT__NO_INLINE drops MinGW's inline x87 versions of fabs and friends
+# from math.h; the compiler's own builtins (SSE2) take their place. Nor may
+# it convert between 64-bit integers and doubles: that calls libgcc helpers
+# built with x87 code (the module_no_x87 test names them).
+function(kelvara_module_code_flags target)
+    if(KELVARA_X86_32)
+        target_compile_options(${target} PRIVATE -mno-80387)
+        target_compile_definitions(${target} PRIVATE __CRT__NO_INLINE)
     endif()
 endfunction()
 

@@ -39,10 +39,19 @@
  * The host's array is only read, never written. The library keeps no state
  * between calls, takes no locks and allocates only for the duration of a
  * call; calls are reentrant and may run on any number of threads at once.
- * It never changes the floating-point control state (x87 control word,
- * MXCSR rounding, masks and flush modes), and its results do not depend on
- * the x87 precision the host set. Like any arithmetic, it may raise the
- * sticky exception flags (inexact, for instance).
+ *
+ * Floating-point settings. The result is the same bit for bit whatever the
+ * calling thread's settings: any MXCSR (rounding, flush-to-zero,
+ * denormals-are-zero, exception masks, sticky flags) and any x87 control
+ * word (precision, rounding, masks). Each call computes on SSE2 in the
+ * default environment (round to nearest, no flushing, every exception
+ * masked), so no floating-point exception reaches the host from inside it,
+ * whatever the host unmasked. On return MXCSR is exactly as the host left
+ * it, sticky flags included: flags raised inside the call are not reported
+ * (they tell of internal steps, not of the result). The x87 unit is not
+ * used, so its control word and flags stay as they are; on 32-bit Windows
+ * the result reaches st(0) by a load from the 80-bit format, which raises
+ * no exception (a NaN result is a quiet NaN).
  *
  * Platforms: Linux x86-64 (libkelvara.so), 32-bit and 64-bit Windows
  * (Kelvara.dll, export "repeatedMedian" at ordinal 1, imports KERNEL32.dll

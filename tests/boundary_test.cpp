@@ -1,10 +1,14 @@
 #include "boundary/window_call.h"
 
+#include "boundary/float_environment.h"
+#include "boundary/x87_result.h"
 #include "estimation/repeated_median.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
 #include "test_support.h"
 
@@ -156,6 +160,81 @@ TEST(CopyWindow, ReadsForwardsOrBackwardsFromTheFront) {
     kelvara::copyWindow({samples.data(), 0, 3, 10, 2}, window);
     EXPECT_EQ(std::vector<double>(window, window + 3),
               (std::vector<double>{2, 3, 4}));
+}
+
+// The ten bytes FLD m80 reads.
+using ExtendedBytes = std::array<unsigned char, 10>;
+
+ExtendedBytes bytesOf(const kelvara::X87Extended& extended) {
+    ExtendedBytes bytes{};
+    std::memcpy(bytes.data(), &extended.significand, 8);
+    std::memcpy(bytes.data() + 8, &extended.signAndExponent, 2);
+    return bytes;
+}
+
+// The x87 unit's own widening of value (long double is its extended format).
+ExtendedBytes widenedByTheX87Unit(double value) {
+    const long double widened = value;
+    ExtendedBytes bytes{};
+    std::memcpy(bytes.data(), &widened, bytes.size());
+    return bytes;
+}
+
+double fromBits(std::uint64_t bits) {
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+TEST(X87Result, WidensEveryKindOfDoubleAsTheX87UnitDoes) {
+    for (const double value :
+         {0.0, -0.0, 0x1p-1074, -0x1p-1074, 0x1.23456789abcdep-1050,
+          0x0.fffffffffffffp-1022, 0x1p-1022, -0x1.8p-1022, 1.0, -1.5,
+          0x1.aaaaaaaaaaaaap-2, kMax, -kMax, kInf, -kInf, kNaN, -kNaN}) {
+        EXPECT_EQ(bytesOf(kelvara::toX87Extended(value)),
+                  widenedByTheX87Unit(value))
+            << std::hexfloat << value;
+    }
+}
+
+TEST(X87Result, KeepsSignAndPayloadOfNaNAndMakesThemQuiet) {
+    const kelvara::X87Extended quiet =
+        kelvara::toX87Extended(fromBits(0x7FF8000000ABCDEFu));
+    EXPECT_EQ(quiet.signAndExponent, 0x7FFFu);
+    EXPECT_EQ(quiet.significand, 0xC00000055E6F7800u);
+    const kelvara::X87Extended signalling =
+        kelvara::toX87Extended(fromBits(0xFFF0000000000123u));
+    EXPECT_EQ(signalling.signAndExponent, 0xFFFFu);
+    EXPECT_EQ(signalling.significand, 0xC000000000091800u);
+}
+
+std::uint32_t readMxcsr() {
+    std::uint32_t mxcsr = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    return mxcsr;
+}
+
+void writeMxcsr(std::uint32_t mxcsr) {
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
+}
+
+TEST(DefaultFloatEnvironment, RoundsToNearestInsideAndRestoresTheHostsMxcsr) {
+    constexpr std::uint32_t kRoundUp = kelvara::kDefaultMxcsr | 0x4000u;
+    volatile double three = 3.0;
+    writeMxcsr(kRoundUp);
+    std::uint32_t inside = 0;
+    volatile double third = 0;
+    {
+        const kelvara::DefaultFloatEnvironment environment;
+        inside = readMxcsr();
+        third = 1.0 / three;
+    }
+    const std::uint32_t after = readMxcsr();
+    writeMxcsr(kelvara::kDefaultMxcsr);
+    EXPECT_EQ(inside, kelvara::kDefaultMxcsr);
+    EXPECT_EQ(third, 0x1.5555555555555p-2);
+    // The division's inexact flag is dropped with the rest of the call's.
+    EXPECT_EQ(after, kRoundUp);
 }
 
 }  // namespace

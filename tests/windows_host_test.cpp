@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host_cases.h"
+#include "stdcall_thunk.h"
 
 namespace {
 
@@ -62,65 +63,6 @@ void setX87Control(std::uint16_t control) {
     __asm__ volatile("fldcw %0" : : "m"(control));
 }
 
-}  // namespace
-
-// Calls fn as a __stdcall function of five 4-byte arguments with the stack
-// aligned to 16 bytes less `misalign`. *stackDelta receives how far the
-// stack pointer ended from where it was before the arguments were pushed
-// (0 when the callee removed exactly 20 bytes); *calleeSavedKept whether
-// EBX, ESI, EDI and EBP came back unchanged.
-extern "C" double kelvaraCallStdcall(KelvaraRepeatedMedianFn fn,
-                                     const double* samples,
-                                     std::int32_t fromEnd,
-                                     std::int32_t windowSize,
-                                     std::int32_t sampleCount,
-                                     std::int32_t startPosition,
-                                     std::uint32_t misalign,
-                                     std::int32_t* stackDelta,
-                                     std::int32_t* calleeSavedKept);
-__asm__(R"(
-    .text
-    .globl _kelvaraCallStdcall
-_kelvaraCallStdcall:
-    pushl %ebp
-    movl  %esp, %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    andl  $-16, %esp
-    subl  32(%ebp), %esp
-    movl  %esp, %esi
-    pushl 28(%ebp)
-    pushl 24(%ebp)
-    pushl 20(%ebp)
-    pushl 16(%ebp)
-    pushl 12(%ebp)
-    movl  $0x5EB05EB0, %ebx
-    movl  $0x5ED15ED1, %edi
-    call  *8(%ebp)
-    movl  %esp, %eax
-    subl  %esi, %eax
-    movl  36(%ebp), %ecx
-    movl  %eax, (%ecx)
-    xorl  %eax, %eax
-    cmpl  $0x5EB05EB0, %ebx
-    jne   1f
-    cmpl  $0x5ED15ED1, %edi
-    jne   1f
-    movl  $1, %eax
-1:
-    movl  40(%ebp), %ecx
-    movl  %eax, (%ecx)
-    leal  -12(%ebp), %esp
-    popl  %edi
-    popl  %esi
-    popl  %ebx
-    popl  %ebp
-    ret
-)");
-
-namespace {
-
 constexpr std::uint16_t kPrecisionMask = 0x0300;
 constexpr std::uint16_t kSinglePrecision = 0x0000;
 constexpr std::uint16_t kDoublePrecision = 0x0200;
@@ -143,13 +85,15 @@ TEST(WindowsModule, KeepsTheStdcallContractAndTheX87State) {
                 const X87Environment before = readX87();
                 std::int32_t stackDelta = -1;
                 std::int32_t kept = 0;
-                volatile double got = kelvaraCallStdcall(
-                    exported(), samples.data(), c.fromEnd, c.windowSize,
-                    static_cast<std::int32_t>(samples.size()), c.startPosition,
-                    misalign, &stackDelta, &kept);
+                X87Register got{};
+                kelvaraCallStdcall(exported(), samples.data(), c.fromEnd,
+                                   c.windowSize,
+                                   static_cast<std::int32_t>(samples.size()),
+                                   c.startPosition, misalign, &stackDelta,
+                                   &kept, &got);
                 const X87Environment after = readX87();
-                const double result = got;
                 setX87Control(original);
+                const double result = asDouble(got);
                 const std::string where = std::string(c.name) + ", precision " +
                                           std::to_string(precision) +
                                           ", misalign " +

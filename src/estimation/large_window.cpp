@@ -166,7 +166,9 @@ double approximatePointMedian(const double* window, std::int32_t n, std::int32_t
     std::int32_t count = 0;
     // 64 bits: the last step may pass 2^31 - 1.
     for (std::int64_t l = j % stride; l < n; l += stride) {
-        if (l != j) slopes[count++] = (window[l] - atJ) / static_cast<double>(j - l);
+        // j - l in 32 bits: a 64-bit conversion is a libgcc call on 32-bit x86.
+        const auto steps = static_cast<double>(j - static_cast<std::int32_t>(l));
+        if (l != j) slopes[count++] = (window[l] - atJ) / steps;
     }
     selectNth(slopes, count, count / 2);
     return slopes[count / 2];
