@@ -167,6 +167,20 @@ Measurement measureGuard(KelvaraRepeatedMedianFn exported,
     return Measurement{median(ratios), median(exportTimes), agree};
 }
 
+// Keeps both sides busy for a while before anything is timed, so that the
+// first cells of the table do not pay for the processor's clock ramp-up.
+void warmUp(KelvaraRepeatedMedianFn exported, const kelvara_test::WindowKind& kind) {
+    constexpr double kWarmUpSeconds = 0.5;
+    const Windows windows = makeWindows(kind, 16, 1000);
+    std::vector<double> results(static_cast<std::size_t>(windows.count));
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+           kWarmUpSeconds) {
+        runAll(exported, windows, &results);
+        runAll(referenceCall, windows, &results);
+    }
+}
+
 std::int32_t windowsPerRound(std::int32_t n) {
     const double perWindow = static_cast<double>(n) * n * (1 + std::log2(n));
     return static_cast<std::int32_t>(
@@ -271,6 +285,7 @@ int main(int argc, char** argv) {
     if (single) return runSingleWindows(sizes, exported);
 
     const auto& kinds = kelvara_test::hostWindowKinds();
+    warmUp(exported, kinds.front());
     std::printf("Median ratio reference time / export time (%d rounds); walk ns/call\n",
                 rounds);
     std::printf("%6s %9s", "window", "walk ns");

@@ -109,9 +109,11 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
     if (N - 1 <= sort_steps::kInsertionSortMaxElements) {
         constexpr int kLowerRank = (N - 2) / 2;
         constexpr int kUpperRank = (N - 1) % 2 == 0 ? kLowerRank + 1 : kLowerRank;
-        median = Lanes::select(zeroMedian,
-                               zeroMedianOfShortSort<Lanes, N>(slopes, kLowerRank, kUpperRank),
-                               median);
+        if (Lanes::maskBits(zeroMedian) != 0) {
+            median = Lanes::select(
+                zeroMedian, zeroMedianOfShortSort<Lanes, N>(slopes, kLowerRank, kUpperRank),
+                median);
+        }
         zeroMedian = zero;
     }
     Lanes::store(pointMedians + first, median);
