@@ -208,16 +208,6 @@ TEST(X87Result, KeepsSignAndPayloadOfNaNAndMakesThemQuiet) {
     EXPECT_EQ(signalling.significand, 0xC000000000091800u);
 }
 
-std::uint32_t readMxcsr() {
-    std::uint32_t mxcsr = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    return mxcsr;
-}
-
-void writeMxcsr(std::uint32_t mxcsr) {
-    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
-}
-
 TEST(DefaultFloatEnvironment, RoundsToNearestInsideAndRestoresTheHostsMxcsr) {
     constexpr std::uint32_t kRoundUp = kelvara::kDefaultMxcsr | 0x4000u;
     volatile double three = 3.0;

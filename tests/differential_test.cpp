@@ -32,13 +32,7 @@ std::size_t index(std::mt19937_64& rng, std::size_t n) {
 
 // Prices rounded to cents: many tied slopes, zero slopes in flat stretches.
 std::vector<double> centsWalk(std::mt19937_64& rng, std::size_t n) {
-    std::vector<double> window(n);
-    long cents = 10000;
-    for (auto& v : window) {
-        cents += static_cast<long>(rng() % 21) - 10;
-        v = static_cast<double>(cents) / 100.0;
-    }
-    return window;
+    return window_kinds::centsWalkFrom(rng, n, 10000, 10);
 }
 
 std::vector<double> fewLevels(std::mt19937_64& rng, std::size_t n) {
@@ -107,13 +101,7 @@ std::vector<double> withSpecials(std::mt19937_64& rng, std::size_t n) {
 
 // Prices near 1000 moving by up to 20 cents a step.
 std::vector<double> narrowPriceWalk(std::mt19937_64& rng, std::size_t n) {
-    std::vector<double> window(n);
-    long cents = 100000;
-    for (auto& v : window) {
-        cents += static_cast<long>(rng() % 41) - 20;
-        v = static_cast<double>(cents) / 100.0;
-    }
-    return window;
+    return window_kinds::centsWalkFrom(rng, n, 100000, 20);
 }
 
 // Small integer steps: many tied slopes.

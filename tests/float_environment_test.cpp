@@ -62,16 +62,6 @@ constexpr std::uint16_t kX87StatusKept = 0x38FF;
 // The same rounding field value in both units.
 enum Rounding : std::uint16_t { kDown = 1, kUp = 2, kTowardZero = 3 };
 
-std::uint32_t readMxcsr() {
-    std::uint32_t mxcsr = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    return mxcsr;
-}
-
-void writeMxcsr(std::uint32_t mxcsr) {
-    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
-}
-
 std::uint16_t readX87Control() {
     std::uint16_t control = 0;
     __asm__ volatile("fnstcw %0" : "=m"(control));

@@ -15,6 +15,7 @@
 
 #include "reference/estimators.h"
 #include "test_support.h"
+#include "window_kinds.h"
 
 namespace {
 
@@ -215,13 +216,7 @@ bool CountingHeap::refuse = false;
 constexpr kelvara::Heap kCountingHeap{CountingHeap::allocate, CountingHeap::release};
 
 std::vector<double> priceWalk(std::mt19937_64& rng, std::size_t n) {
-    std::vector<double> window(n);
-    long cents = 100000;
-    for (auto& v : window) {
-        cents += static_cast<long>(rng() % 41) - 20;
-        v = static_cast<double>(cents) / 100.0;
-    }
-    return window;
+    return window_kinds::centsWalkFrom(rng, n, 100000, 20);
 }
 
 // The path called directly on small windows it takes (also under memcheck):

@@ -55,6 +55,17 @@ inline std::string describe(const std::vector<double>& values) {
     return text + "]";
 }
 
+// The calling thread's MXCSR, read and set as a host would.
+inline std::uint32_t readMxcsr() {
+    std::uint32_t mxcsr = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    return mxcsr;
+}
+
+inline void writeMxcsr(std::uint32_t mxcsr) {
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr) : "memory");
+}
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kMax = std::numeric_limits<double>::max();

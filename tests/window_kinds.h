@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -25,15 +26,23 @@ inline std::size_t randomIndex(std::mt19937_64& rng, std::size_t n) {
     return static_cast<std::size_t>(rng() % n);
 }
 
-// Prices rounded to cents, steps of up to 20 cents either way.
-inline std::vector<double> centsWalk(std::mt19937_64& rng, std::size_t n) {
+// Prices in cents from startCents, each step up to maxStepCents either way.
+inline std::vector<double> centsWalkFrom(std::mt19937_64& rng, std::size_t n,
+                                         long startCents, long maxStepCents) {
     std::vector<double> window(n);
-    long cents = 100000 + static_cast<long>(rng() % 1000);
+    long cents = startCents;
+    const auto steps = static_cast<std::uint64_t>(2 * maxStepCents + 1);
     for (auto& v : window) {
-        cents += static_cast<long>(rng() % 41) - 20;
+        cents += static_cast<long>(rng() % steps) - maxStepCents;
         v = static_cast<double>(cents) / 100.0;
     }
     return window;
+}
+
+// Prices rounded to cents near 1000, steps of up to 20 cents either way.
+inline std::vector<double> centsWalk(std::mt19937_64& rng, std::size_t n) {
+    const long start = 100000 + static_cast<long>(rng() % 1000);
+    return centsWalkFrom(rng, n, start, 20);
 }
 
 inline std::vector<double> constant(std::mt19937_64& rng, std::size_t n) {

@@ -21,12 +21,6 @@ TEST(WindowsModule, OrdinalOneIsRepeatedMedian) {
 // sticky exception flags below them are raised by arithmetic as usual.
 constexpr std::uint32_t kMxcsrControlBits = 0xFFC0;
 
-std::uint32_t readMxcsr() {
-    std::uint32_t mxcsr = 0;
-    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    return mxcsr;
-}
-
 TEST(WindowsModule, LeavesTheMxcsrControlBitsUnchanged) {
     ASSERT_NE(exported(), nullptr);
     const std::uint32_t before = readMxcsr() & kMxcsrControlBits;
