@@ -6,6 +6,7 @@
 #include "estimation/kernel_choice.h"
 #include "estimation/lane_medians.h"
 #include "estimation/selection.h"
+#include "estimation/square_root.h"
 
 namespace kelvara {
 namespace {
@@ -26,11 +27,6 @@ static_assert(kSubsamplePoints <= kLaneMaxPoints, "the lane kernel takes the sub
 static_assert(kBracketMinPoints >= 2 * 4, "the subsample needs four points");
 static_assert(kBracketMinPoints >= 49, "bracketAround needs 14 samples");
 
-std::int32_t squareRootFloor(std::int32_t value) {
-    std::int64_t root = 0;
-    while ((root + 1) * (root + 1) <= value) ++root;
-    return static_cast<std::int32_t>(root);
-}
 
 // Number of points whose medians set the bracket: 2 * floor(sqrt(n)),
 // which is below n for every n > 4.
@@ -94,16 +90,6 @@ Bracket sampleBracket(const double* window, std::int32_t n,
     return bracketAround(sampleMedians, sampleSize);
 }
 
-// Point j's slopes, in order of l, counted below and above the bracket.
-OutsideCounts fillSlopesCounting(const double* window, std::int32_t n,
-                                 std::int32_t j, const Bracket& bracket,
-                                 double* slopes) {
-    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
-    OutsideCounts counts{0, 0};
-    kernel(window, 0, j, j, bracket, slopes, &counts);
-    kernel(window, j + 1, n, j, bracket, slopes + j, &counts);
-    return counts;
-}
 
 // Moves the slopes inside the bracket to the front, in order; returns how
 // many there are. Branch-free: every slope is written, the kept ones stay.
@@ -133,7 +119,7 @@ PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
                           const WindowClass& windowClass, const Bracket& bracket,
                           double* slopes) {
     const std::int32_t count = n - 1;
-    const OutsideCounts outside = fillSlopesCounting(window, n, j, bracket, slopes);
+    const OutsideCounts outside = pointSlopesCounting(window, n, j, bracket, slopes);
     const std::int32_t lower = (count - 1) / 2;
     const std::int32_t upper = count % 2 == 0 ? lower + 1 : lower;
     const std::int32_t insideEnd = count - outside.above;

@@ -91,12 +91,7 @@ OutsideCounts fillSlopesCountingZeros(const double* window, std::int32_t n,
         fillSlopes(window, n, j, windowClass, slopes);
         return countAroundZero(slopes, n - 1);
     }
-    constexpr Bracket kZero{0.0, 0.0};
-    OutsideCounts counts{0, 0};
-    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
-    kernel(window, 0, j, j, kZero, slopes, &counts);
-    kernel(window, j + 1, n, j, kZero, slopes + j, &counts);
-    return counts;
+    return pointSlopesCounting(window, n, j, Bracket{0.0, 0.0}, slopes);
 }
 
 // The zero that the sort puts at sorted index at, where values[0, count)

@@ -54,6 +54,15 @@ const KernelSet* kernelSets(int* count) {
     return kKernelSets;
 }
 
+OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
+                                  const Bracket& bracket, double* slopes) {
+    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
+    OutsideCounts counts{0, 0};
+    kernel(window, 0, j, j, bracket, slopes, &counts);
+    kernel(window, j + 1, n, j, bracket, slopes + j, &counts);
+    return counts;
+}
+
 const KernelSet& chosenKernels() {
     const KernelSet* set = chosen.load(std::memory_order_relaxed);
     if (set == nullptr) {

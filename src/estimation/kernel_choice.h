@@ -24,6 +24,12 @@ const KernelSet* kernelSets(int* count);
 // The first set of kernelSets this machine supports, found once.
 const KernelSet& chosenKernels();
 
+// Point j's n - 1 slopes in order of l into slopes[0, n - 1), counted below
+// and above the bracket, by the chosen slope-counting kernel (for windows
+// that kernel takes).
+OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
+                                  const Bracket& bracket, double* slopes);
+
 }  // namespace kelvara
 
 #endif

@@ -8,6 +8,7 @@
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/sort.h"
+#include "estimation/square_root.h"
 
 // How the large-window path finds the exact repeated median.
 //
@@ -185,15 +186,6 @@ double nextAbove(double v) {
     return next;
 }
 
-// Floor of the square root of value >= 0.
-std::int32_t squareRootFloor(std::int32_t value) {
-    std::int64_t root = 0;
-    for (std::int64_t step = std::int64_t{1} << 15U; step > 0; step >>= 1U) {
-        const std::int64_t next = root + step;
-        if (next * next <= value) root = next;
-    }
-    return static_cast<std::int32_t>(root);
-}
 
 // The memory of a counting pass and the window it counts over.
 struct CountingPass {
