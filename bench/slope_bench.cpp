@@ -9,10 +9,11 @@
 // usage: kelvara_bench [rounds [windowSize...]]
 //
 // Single large windows: kelvara_bench --single [windowSize...] times one
-// call per size on one window of a walk, beside the estimator without its
-// large-window path (the quadratic path) and the plain reference, each
-// through the export's checks, copy and heap; the slower two only up to the
-// sizes where they finish in reasonable time.
+// call per size on one window of each of a few kinds (a walk, returns
+// around zero, a binade-crossing walk, three price levels), beside the
+// estimator without its large-window path (the quadratic path) and the
+// plain reference, each through the export's checks, copy and heap; the
+// slower two only up to the sizes where they finish in reasonable time.
 
 #include <algorithm>
 #include <chrono>
@@ -199,7 +200,7 @@ double KELVARA_CALL quadraticCall(const double* samples, std::int32_t fromEnd,
 
 constexpr std::int32_t kDefaultSingleSizes[] = {10000, 30000, 100000, 1000000};
 // Largest windows the quadratic path and the reference are timed on.
-constexpr std::int32_t kQuadraticMaxWindow = 100000;
+constexpr std::int32_t kQuadraticMaxWindow = 30000;
 constexpr std::int32_t kReferenceMaxWindow = 10000;
 
 struct SingleTiming {
@@ -221,38 +222,53 @@ SingleTiming timeSingle(KelvaraRepeatedMedianFn call, const std::vector<double>&
     return SingleTiming{median(seconds), result};
 }
 
+const kelvara_test::WindowKind kSingleKinds[] = {
+    {"walk", kelvara_test::window_kinds::centsWalk},
+    {"returns", kelvara_test::window_kinds::returnsAroundZero},
+    {"binade walk", kelvara_test::window_kinds::binadeCrossingWalk},
+    {"three levels", kelvara_test::window_kinds::threePriceLevels},
+};
+
+// Times one kind at one size; false when the results differ.
+bool timeSingleWindow(const kelvara_test::WindowKind& kind, std::int32_t n,
+                      KelvaraRepeatedMedianFn exported) {
+    std::mt19937_64 rng(42);
+    const auto series = kind.generate(rng, static_cast<std::size_t>(n) + 2);
+    const int rounds = n <= 30000 ? 5 : 3;
+    const SingleTiming ours = timeSingle(exported, series, n, rounds);
+    std::printf("%-13s %8d %12.4f", kind.name, n, ours.seconds);
+    if (n <= kQuadraticMaxWindow) {
+        const SingleTiming quadratic = timeSingle(quadraticCall, series, n, n <= 10000 ? rounds : 1);
+        if (!sameBits(quadratic.result, ours.result)) {
+            std::fprintf(stderr, "\n%s, window %d: results differ\n", kind.name, n);
+            return false;
+        }
+        std::printf(" %12.4f %8.1f", quadratic.seconds, quadratic.seconds / ours.seconds);
+    } else {
+        std::printf(" %12s %8s", "-", "-");
+    }
+    if (n <= kReferenceMaxWindow) {
+        const SingleTiming plain = timeSingle(referenceCall, series, n, 1);
+        if (!sameBits(plain.result, ours.result)) {
+            std::fprintf(stderr, "\n%s, window %d: results differ\n", kind.name, n);
+            return false;
+        }
+        std::printf(" %12.4f\n", plain.seconds);
+    } else {
+        std::printf(" %12s\n", "-");
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 int runSingleWindows(const std::vector<std::int32_t>& sizes,
                      KelvaraRepeatedMedianFn exported) {
-    std::printf("%8s %12s %12s %8s %12s\n", "window", "export s", "quadratic s",
-                "ratio", "reference s");
-    for (const std::int32_t n : sizes) {
-        std::mt19937_64 rng(42);
-        const auto series = kelvara_test::window_kinds::centsWalk(rng, static_cast<std::size_t>(n) + 2);
-        const int rounds = n <= 30000 ? 5 : 3;
-        const SingleTiming ours = timeSingle(exported, series, n, rounds);
-        std::printf("%8d %12.4f", n, ours.seconds);
-        if (n <= kQuadraticMaxWindow) {
-            const SingleTiming quadratic =
-                timeSingle(quadraticCall, series, n, n <= 30000 ? rounds : 1);
-            if (!sameBits(quadratic.result, ours.result)) {
-                std::fprintf(stderr, "\nwindow %d: results differ\n", n);
-                return 1;
-            }
-            std::printf(" %12.4f %8.1f", quadratic.seconds, quadratic.seconds / ours.seconds);
-        } else {
-            std::printf(" %12s %8s", "-", "-");
+    std::printf("%-13s %8s %12s %12s %8s %12s\n", "kind", "window", "export s",
+                "quadratic s", "ratio", "reference s");
+    for (const auto& kind : kSingleKinds) {
+        for (const std::int32_t n : sizes) {
+            if (!timeSingleWindow(kind, n, exported)) return 1;
         }
-        if (n <= kReferenceMaxWindow) {
-            const SingleTiming plain = timeSingle(referenceCall, series, n, 1);
-            if (!sameBits(plain.result, ours.result)) {
-                std::fprintf(stderr, "\nwindow %d: results differ\n", n);
-                return 1;
-            }
-            std::printf(" %12.4f\n", plain.seconds);
-        } else {
-            std::printf(" %12s\n", "-");
-        }
-        std::fflush(stdout);
     }
     return 0;
 }

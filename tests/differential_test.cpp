@@ -97,7 +97,8 @@ std::vector<double> withSpecials(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
-// Windows for the large-window path, whose differences are all exact.
+// Windows for the large-window path: finite samples of moderate size,
+// their differences exact or rounded.
 
 // Prices near 1000 moving by up to 20 cents a step.
 std::vector<double> narrowPriceWalk(std::mt19937_64& rng, std::size_t n) {
@@ -158,7 +159,12 @@ std::vector<double> uniformNoise(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
-const Family kExactFamilies[] = {
+const Family kComparableFamilies[] = {
+    {"returns around zero", window_kinds::returnsAroundZero},
+    {"binade-crossing walk", window_kinds::binadeCrossingWalk},
+    {"three price levels", window_kinds::threePriceLevels},
+    {"flat cents", window_kinds::flatCents},
+    {"mixed magnitudes", window_kinds::mixedMagnitudes},
     {"narrow price walk", narrowPriceWalk},
     {"integer walk", integerWalk},
     {"flat price stretches", flatPriceStretches},
@@ -171,11 +177,11 @@ const Family kExactFamilies[] = {
 #if defined(KELVARA_LONG_TESTS)
 constexpr std::uint64_t kSeedsPerFamily = 3000;
 constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001, 4096, 5003};
-constexpr std::size_t kExactLargeWindows[] = {3000, 4097, 6001, 10007, 20000};
+constexpr std::size_t kComparableLargeWindows[] = {3000, 4097, 6001, 10007, 20000};
 #else
 constexpr std::uint64_t kSeedsPerFamily = 150;
 constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001};
-constexpr std::size_t kExactLargeWindows[] = {3000, 4097};
+constexpr std::size_t kComparableLargeWindows[] = {3000, 4097};
 #endif
 
 const Family kFamilies[] = {
@@ -270,12 +276,12 @@ TEST(Differential, MatchesTheReferenceOnEverySmallWindowOfFewLevels) {
     }
 }
 
-// Windows whose differences are exact, large enough for the large-window
+// Windows of finite moderate samples, large enough for the large-window
 // path: the estimator gives the reference's bits, and the path itself takes
 // every such window unless the result is a zero (whose sign is the sort's).
-TEST(Differential, MatchesTheReferenceOnLargeExactWindows) {
-    for (std::size_t n : kExactLargeWindows) {
-        for (const auto& family : kExactFamilies) {
+TEST(Differential, MatchesTheReferenceOnLargeComparableWindows) {
+    for (std::size_t n : kComparableLargeWindows) {
+        for (const auto& family : kComparableFamilies) {
             std::mt19937_64 rng(n * 13);
             const auto window = family.generate(rng, n);
             const double expected = estimate<ReferenceEstimator>(window);

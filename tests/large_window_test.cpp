@@ -22,7 +22,6 @@ namespace {
 using kelvara::exactSumSign;
 using kelvara::makeSlopeThreshold;
 using kelvara::quotientBelow;
-using kelvara::windowDifferencesAreExact;
 using namespace kelvara_test;
 
 double up(double v) { return std::nextafter(v, kInf); }
@@ -138,45 +137,48 @@ TEST(ExactSumSign, CancellationsBelowTheRoundingError) {
     }
 }
 
-struct ExactnessCase {
+struct ComparableCase {
     const char* name;
     std::vector<double> window;
-    bool exact;
+    bool comparable;
+    bool exact;  // every difference a double
 };
 
-TEST(WindowDifferencesAreExact, AcceptsExactlyTheWindowsOnOneGrid) {
-    const ExactnessCase cases[] = {
-        {"one binade", {1.0, 1.5, 1.9999999999999998}, true},
-        {"within a factor of two", {0.75, 1.5, 1.1}, true},
-        {"prices spanning less than the smallest one's binade", {100.01, 100.02, 150.0}, true},
-        {"prices spanning more", {100.01, 300.0}, false},
-        {"cents and thousands", {0.01, 1000.0}, false},
-        {"integers of both signs", {-5.0, 3.0, 0.0, 0x1p51}, true},
-        {"integers whose range reaches 2^53", {-0x1p52, 1.0, 0x1p52}, false},
-        {"multiples of 2^52 whose range is 2^53", {-0x1p52, 0x1p52}, true},
-        {"integers whose range stays below 2^53", {-(0x1p52 - 1), 0x1p52 - 1}, true},
-        {"halves far apart", {0.5, 3.0, -7.5}, true},
-        {"zeros of both signs and a one", {0.0, -0.0, 1.0}, true},
-        {"all zeros", {0.0, -0.0, 0.0}, false},
-        {"NaN", {1.0, kNaN, 1.5}, false},
-        {"infinity", {1.0, kInf}, false},
-        {"subnormal", {1.0, 4.9e-324}, false},
-        {"lowest allowed bit", {0x1p-900, 0x1p-899, 0x1.8p-899}, true},
-        {"a bit below the lowest allowed", {0x1.8p-900, 0x1p-899}, false},
-        {"just below 2^901", {0x1.fffffffffffffp900, 0x1.8p900}, true},
-        {"2^901", {0x1p901, 0x1.8p901}, false},
+TEST(WindowSlopesAreComparable, AcceptsFiniteModerateGrids) {
+    const ComparableCase cases[] = {
+        {"one binade", {1.0, 1.5, 1.9999999999999998}, true, true},
+        {"within a factor of two", {0.75, 1.5, 1.1}, true, true},
+        {"prices spanning less than the smallest one's binade", {100.01, 100.02, 150.0}, true, true},
+        {"prices spanning more", {100.01, 300.0}, true, false},
+        {"cents and thousands", {0.01, 1000.0}, true, false},
+        {"returns around zero", {-0.0123, 0.0071, 1e-9, -3e-17}, true, false},
+        {"integers of both signs", {-5.0, 3.0, 0.0, 0x1p51}, true, true},
+        {"integers whose range reaches 2^53", {-0x1p52, 1.0, 0x1p52}, true, false},
+        {"multiples of 2^52 whose range is 2^53", {-0x1p52, 0x1p52}, true, true},
+        {"integers whose range stays below 2^53", {-(0x1p52 - 1), 0x1p52 - 1}, true, true},
+        {"halves far apart", {0.5, 3.0, -7.5}, true, true},
+        {"zeros of both signs and a one", {0.0, -0.0, 1.0}, true, true},
+        {"all zeros", {0.0, -0.0, 0.0}, false, false},
+        {"NaN", {1.0, kNaN, 1.5}, false, false},
+        {"infinity", {1.0, kInf}, false, false},
+        {"subnormal", {1.0, 4.9e-324}, false, false},
+        {"lowest allowed bit", {0x1p-900, 0x1p-899, 0x1.8p-899}, true, true},
+        {"a bit below the lowest allowed", {0x1.8p-900, 0x1p-899}, false, false},
+        {"just below 2^901", {0x1.fffffffffffffp900, 0x1.8p900}, true, true},
+        {"2^901", {0x1p901, 0x1.8p901}, false, false},
     };
     for (const auto& c : cases) {
-        double magnitude = -1.0;
-        EXPECT_EQ(windowDifferencesAreExact(c.window.data(),
-                                            static_cast<std::int32_t>(c.window.size()),
-                                            &magnitude),
-                  c.exact)
+        kelvara::ComparableWindow comparable{-1.0, false};
+        EXPECT_EQ(kelvara::windowSlopesAreComparable(
+                      c.window.data(), static_cast<std::int32_t>(c.window.size()), &comparable),
+                  c.comparable)
             << c.name;
-        if (!c.exact) continue;
+        if (!c.comparable) continue;
         double largest = 0.0;
         for (double v : c.window) largest = std::max(largest, std::fabs(v));
-        EXPECT_EQ(magnitude, largest) << c.name;
+        EXPECT_EQ(comparable.magnitude, largest) << c.name;
+        EXPECT_EQ(comparable.differencesExact, c.exact) << c.name;
+        if (!c.exact) continue;
         // Every difference is then computed exactly: adding back recovers
         // the sample.
         for (double a : c.window) {
@@ -278,9 +280,6 @@ TEST(LargeWindowPath, DeclinesWindowsItCannotProveExact) {
     std::mt19937_64 rng(5);
     std::vector<std::vector<double>> windows;
     windows.push_back(std::vector<double>(n, 3.25));  // zero result
-    auto wide = priceWalk(rng, n);
-    wide[7] = 0.01;  // differences no longer exact
-    windows.push_back(wide);
     auto withNaN = priceWalk(rng, n);
     withNaN[100] = kNaN;
     windows.push_back(withNaN);

@@ -118,6 +118,52 @@ inline std::vector<double> exponentialOrganPipe(std::mt19937_64& rng, std::size_
     return window;
 }
 
+// Daily returns around zero: Gaussian, a percent or so either way. Their
+// differences round.
+inline std::vector<double> returnsAroundZero(std::mt19937_64& rng, std::size_t n) {
+    std::normal_distribution<double> daily(0.0, 0.01);
+    std::vector<double> window(n);
+    for (auto& v : window) v = daily(rng);
+    return window;
+}
+
+// A cents walk from 5.00 with steps of up to a dollar: it crosses binades,
+// so many differences round.
+inline std::vector<double> binadeCrossingWalk(std::mt19937_64& rng, std::size_t n) {
+    return centsWalkFrom(rng, n, 500 + static_cast<long>(rng() % 100), 100);
+}
+
+// Prices from three levels a few cents apart: ties everywhere, and most
+// point medians are zeros.
+inline std::vector<double> threePriceLevels(std::mt19937_64& rng, std::size_t n) {
+    const double levels[] = {100.25, 100.26, 100.28};
+    std::vector<double> window(n);
+    for (auto& v : window) v = levels[randomIndex(rng, 3)];
+    return window;
+}
+
+// A cents walk whose price moves on one bar in four.
+inline std::vector<double> flatCents(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    long cents = 100000 + static_cast<long>(rng() % 1000);
+    for (auto& v : window) {
+        if (rng() % 4 == 0) cents += static_cast<long>(rng() % 11) - 5;
+        v = static_cast<double>(cents) / 100.0;
+    }
+    return window;
+}
+
+// A line with noise whose samples span many binades of either sign.
+inline std::vector<double> mixedMagnitudes(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (std::size_t p = 0; p < n; ++p) {
+        const double scale = std::ldexp(1.0, static_cast<int>(rng() % 40) - 20);
+        window[p] = 0.3 * static_cast<double>(p) +
+                    scale * std::uniform_real_distribution<double>(-1.0, 1.0)(rng);
+    }
+    return window;
+}
+
 }  // namespace window_kinds
 
 inline const std::vector<WindowKind>& hostWindowKinds() {
@@ -131,6 +177,11 @@ inline const std::vector<WindowKind>& hostWindowKinds() {
         {"line + gauss", window_kinds::lineWithGaussianNoise},
         {"line + uniform", window_kinds::lineWithUniformNoise},
         {"organ pipe", window_kinds::exponentialOrganPipe},
+        {"returns", window_kinds::returnsAroundZero},
+        {"binade walk", window_kinds::binadeCrossingWalk},
+        {"three levels", window_kinds::threePriceLevels},
+        {"flat cents", window_kinds::flatCents},
+        {"mixed magnitudes", window_kinds::mixedMagnitudes},
     };
     return kinds;
 }

@@ -100,21 +100,23 @@ bool quotientBelow(const SlopeThreshold& threshold, double difference,
     return sign < 0 || (sign == 0 && threshold.tieRoundsDown);
 }
 
-bool windowDifferencesAreExact(const double* window, std::int32_t n,
-                               double* magnitude) {
+bool windowSlopesAreComparable(const double* window, std::int32_t n,
+                               ComparableWindow* comparable) {
     constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52U) - 1;
     constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << 52U;
     constexpr int kNoBit = std::numeric_limits<int>::max();
     int lowestBit = kNoBit;
-    double smallest = window[0];
-    double largest = window[0];
+    double largest = 0.0;
+    double smallestValue = window[0];
+    double largestValue = window[0];
     for (std::int32_t p = 0; p < n; ++p) {
         const double value = window[p];
         const std::uint64_t bits = bitsOf(value);
         const auto exponentField = static_cast<int>((bits >> 52U) & 0x7FFU);
         const std::uint64_t fraction = bits & kFractionMask;
-        smallest = value < smallest ? value : smallest;
-        largest = value > largest ? value : largest;
+        largest = std::fabs(value) > largest ? std::fabs(value) : largest;
+        smallestValue = value < smallestValue ? value : smallestValue;
+        largestValue = value > largestValue ? value : largestValue;
         if (exponentField == 0 && fraction == 0) continue;  // a zero
         // Subnormal, 2^901 or more, infinite or NaN.
         if (exponentField == 0 || exponentField > 1023 + kMaxSampleExponent) return false;
@@ -122,11 +124,11 @@ bool windowDifferencesAreExact(const double* window, std::int32_t n,
         lowestBit = bit < lowestBit ? bit : lowestBit;
     }
     if (lowestBit == kNoBit || lowestBit < kLowestSampleBit) return false;
-    *magnitude = std::fabs(smallest) > std::fabs(largest) ? std::fabs(smallest)
-                                                          : std::fabs(largest);
     // Rounding is monotone: a rounded range below the power of two means
     // the exact range is below it too.
-    return largest - smallest < powerOfTwo(53 + lowestBit);
+    *comparable = ComparableWindow{
+        largest, largestValue - smallestValue < powerOfTwo(53 + lowestBit)};
+    return true;
 }
 
 }  // namespace kelvara

@@ -51,17 +51,23 @@ SlopeThreshold makeSlopeThreshold(double t);
 bool quotientBelow(const SlopeThreshold& threshold, double difference,
                    std::int32_t steps);
 
-// True when every difference window[l] - window[j] of window[0, n) is a
-// double (so computing it is exact) and lies in the ranges above: every
-// sample is 0 or a multiple of 2^g with g >= kLowestSampleBit (g the lowest
-// set bit over all samples) and below 2^(kMaxSampleExponent + 1) in
-// magnitude, not all are zero, and max - min < 2^(53 + g). Then every
-// difference is a multiple of 2^g below 2^(53 + g) in magnitude. Samples
-// of one sign within a factor of two of each other qualify (Sterbenz), so
-// do integers below 2^52 of either sign, and prices whose range is smaller
-// than the binade of the smallest. *magnitude receives the largest |sample|.
-bool windowDifferencesAreExact(const double* window, std::int32_t n,
-                               double* magnitude);
+// True when every rounded difference fl(window[l] - window[j]) of
+// window[0, n) lies in the ranges above, so that quotientBelow compares its
+// slopes exactly: every sample is finite, 0 or a multiple of 2^g with
+// g >= kLowestSampleBit (g the lowest set bit over all samples; a rounded
+// difference is a multiple of 2^g too) and below 2^(kMaxSampleExponent + 1)
+// in magnitude, and not all are zero. *magnitude receives the largest
+// |sample|; *differencesExact whether moreover max - min < 2^(53 + g), so
+// that every difference is a multiple of 2^g below 2^(53 + g), a double
+// computed exactly (samples of one sign within a factor of two of each
+// other qualify, so do integers below 2^52 of either sign, and prices
+// whose range is smaller than the binade of the smallest).
+struct ComparableWindow {
+    double magnitude;
+    bool differencesExact;
+};
+bool windowSlopesAreComparable(const double* window, std::int32_t n,
+                               ComparableWindow* comparable);
 
 // Sign (-1, 0 or 1) of the exact sum of terms[0, count), count <= 8, for
 // terms whose sums neither overflow nor lose bits below the normal range.

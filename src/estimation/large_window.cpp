@@ -12,26 +12,32 @@
 
 // How the large-window path finds the exact repeated median.
 //
-// Exact differences. The window is taken only when every sample is a
-// multiple of 2^g (g the lowest set bit over all samples) and
-// max - min < 2^(53 + g): then every difference D = w[l] - w[j] is a
-// multiple of 2^g below 2^(53 + g) in magnitude, a double, so fl(D) = D.
-// Prices within a factor of two of each other and integer data both qualify.
+// Comparable slopes. The window is taken when its samples are finite and
+// of moderate magnitude (windowSlopesAreComparable): then every slope
+// fl(fl(w[l] - w[j]) / (j - l)) can be compared exactly with a threshold
+// (exact_slope_compare.h), rounded differences included.
 //
-// Counting slopes below a threshold t for every point at once. By
-// exact_slope_compare.h, fl(D / (j - l)) < t holds exactly when
-// D < beta (j - l), beta the rounding boundary below t; for l < j that is
+// Counting slopes below a threshold t for every point at once. fl(D /
+// (j - l)) < t holds exactly when D < beta (j - l), beta the rounding
+// boundary below t; were D the exact difference, for l < j that would be
 // K(l) < K(j) with K(p) = w[p] + beta p. The slope of j and l is the slope
 // of l and j (up to the sign of a zero), so the number of point j's slopes
-// below t is the number of earlier points with a smaller key plus the number
-// of later points with a larger key. A bottom-up merge sort by key, in
-// position order, counts both for every point in O(n log n). Keys are
-// compared as doubles w[p] + t p, whose error is bounded; pairs closer than
-// that bound are decided by the exact comparison. For t != 0 no two keys are
-// equal (beta has an odd 54-bit significand, so D = beta d has no solution
-// in doubles D and integers d >= 1); for t = 0 keys are the samples, and
-// equal ones give zero slopes, which are not below 0: the merge takes the
-// right element first on a tie, so only strictly smaller keys count.
+// below t is the number of earlier points with a smaller key plus the
+// number of later points with a larger key. A bottom-up merge sort by the
+// double keys w[p] + t p, in position order, counts both for every point in
+// O(n log n). Keys closer than a small stated bound may be ordered wrongly
+// by their doubles:
+//   - where every difference is exact (windowSlopesAreComparable says when),
+//     such pairs are ordered in the merge by the exact comparison, which is
+//     the order of the exact keys, a total order;
+//   - otherwise the rounding of D breaks that order, and the merge orders
+//     the double keys alone, equal keys by position as t's sign says (right
+//     for equal samples: their zero slope is below t exactly when t > 0).
+//     The pairs of unequal samples within the bound, neighbours in the
+//     sorted keys, are then settled one by one with the exact comparison
+//     (the band); a threshold whose band holds too many pairs is dropped.
+// At t = 0 the keys are the samples, whose order is the slopes' signs:
+// equal samples (zero slopes) do not count as below.
 //
 // Ranks of point medians. Point j's median lies between the lower and the
 // upper middle of its slopes, a_j <= m_j <= b_j. From the counts at t:
@@ -54,7 +60,7 @@
 // round leaves about as many candidates as its spread.
 //
 // Finish. The medians of the remaining candidates are computed literally,
-// as quotients of the exact differences and by selection; those below the
+// as quotients of the rounded differences and by selection; those below the
 // lower bound or at or above the upper one join the settled ones, and the
 // final middle values are selected among the rest and combined as
 // (upper + lower) * 0.5. A middle of zeros leaves the sign to the sort: the
@@ -86,11 +92,16 @@ constexpr std::int32_t kStallShare = 8;
 constexpr int kMaxPasses = 40;
 // A stalled search still finishes when the candidates are at most n / this.
 constexpr std::int32_t kStalledCandidateShare = 16;
-// Double keys w[p] + t p differ from the exact ones by at most
-// 3 * 2^-53 (max |w| + |t| n) (1 + 2^-52); two keys closer than this
-// multiple of (max |w| + |t| n), over twice that error, are compared
-// exactly.
+// Double keys w[p] + t p differ from the exact ones w[p] + beta p by at
+// most 3 * 2^-53 (max |w| + |t| n) (1 + 2^-52), and a rounded difference
+// from the exact one by at most 2^-52 max |w|: two keys whose computed gap
+// exceeds 2^-50 (max |w| + |t| n) are ordered as their pair's slope is to
+// t. Keys closer than this multiple, twice that, are compared exactly.
 constexpr double kKeyErrorBound = 0x1p-49;
+// The band scan of one counting pass may take this many steps per point
+// plus kBandStepsMin before the pass is dropped as too tied.
+constexpr std::int64_t kBandStepsPerPoint = 4;
+constexpr std::int64_t kBandStepsMin = 4096;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -114,7 +125,7 @@ struct CountedPoint {
 };
 
 // The slopes of point j in order of l, as the sort's callers compute them
-// (exact differences, no overflow), and their median by selection. The sign
+// (no overflow at these magnitudes), and their median by selection. The sign
 // of a zero median is not the sort's; callers treat zeros as undecided.
 double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
                           double* slopes) {
@@ -192,26 +203,28 @@ struct CountingPass {
     const double* window;
     std::int32_t n;
     double magnitude;  // largest |sample|
+    bool differencesExact;
     double* keys;      // n doubles each
     double* spareKeys;
     CountedPoint* points;  // n each
     CountedPoint* sparePoints;
 };
 
+// How the merge orders two keys. Where the window's differences are exact,
+// keys closer than margin are ordered by the exact comparison of their
+// pair's slope with t: the order of the exact keys, a total order, so the
+// merge's counts are exact and there is no band. Otherwise the order is
+// the double keys' and equal keys are ordered by position as t's sign says
+// (for equal samples that is right: their slope is a zero, below t exactly
+// when t > 0, and then the exact keys rise with the position); the band
+// settles the rest.
 struct MergeContext {
     const double* window;
     SlopeThreshold threshold;
-    double margin;  // double keys closer than this are compared exactly
+    double margin;
+    bool differencesExact;
+    bool equalKeysBelow;  // t > 0
 };
-
-// Whether the key of the earlier point l is below that of the later r,
-// given the double keys' difference gap = key(r) - key(l).
-bool keyBelow(const MergeContext& context, double gap, std::int32_t l, std::int32_t r) {
-    if (__builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
-        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
-    }
-    return gap > 0.0;
-}
 
 // The arrays of one merge level: sorted runs in, merged runs out.
 struct MergeArrays {
@@ -244,16 +257,28 @@ Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
     return Merge{begin, middle, end, begin, middle, middle - 1, end - 1, begin, end - 1};
 }
 
+// Whether the left key goes first (its earlier point l's slope with the
+// right one's r counts as below t).
+inline bool leftFirst(const MergeContext& context, double left, double right,
+                      std::int32_t l, std::int32_t r) {
+    const double gap = right - left;
+    if (context.differencesExact &&
+        __builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
+        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+    }
+    return gap > 0.0 || (gap == 0.0 && context.equalKeysBelow);
+}
+
 // The steps have no branch on the data but for the rare exact comparison
-// (which side is taken is unpredictable): the side is a mask, and cursors
-// of an exhausted run are clamped to readable places and masked out.
+// (which side is taken is unpredictable): the side is a mask, and cursors of an exhausted run are
+// clamped to readable places and masked out.
 inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
     const std::int32_t i = m->i;
     const std::int32_t j = m->j;
     const std::int32_t jr = j < m->end ? j : m->end - 1;
     const bool both = i < m->middle && j < m->end;
-    const bool below = both && keyBelow(context, a.keys[jr] - a.keys[i],
-                                        a.points[i].position, a.points[jr].position);
+    const bool below = both && leftFirst(context, a.keys[i], a.keys[jr],
+                                         a.points[i].position, a.points[jr].position);
     const std::int32_t takeLeft = (i < m->middle && (j >= m->end || below)) ? 1 : 0;
     const std::int32_t mask = -takeLeft;
     const std::int32_t from = j ^ ((i ^ j) & mask);
@@ -271,8 +296,8 @@ inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m
     const std::int32_t il = ib >= m->begin ? ib : m->begin;
     const std::int32_t jr = jb >= m->middle ? jb : m->middle;
     const bool both = ib >= m->begin && jb >= m->middle;
-    const bool below = both && keyBelow(context, a.keys[jr] - a.keys[il],
-                                        a.points[il].position, a.points[jr].position);
+    const bool below = both && leftFirst(context, a.keys[il], a.keys[jr],
+                                         a.points[il].position, a.points[jr].position);
     const std::int32_t takeRight = (jb >= m->middle && (ib < m->begin || below)) ? 1 : 0;
     const std::int32_t mask = -takeRight;
     const std::int32_t from = ib ^ ((ib ^ jb) & mask);
@@ -308,18 +333,72 @@ void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t 
     }
 }
 
+// The pairs whose order by double keys may differ from their slopes' order
+// to t: those whose sorted keys lie within margin of each other.
+struct Band {
+    const double* window;
+    SlopeThreshold threshold;
+    double margin;
+    std::int64_t budget;  // steps of the scan left before it gives up
+};
+
+// Settles the band of the sorted keys[0, n) with points[0, n): every pair
+// of unequal samples within the margin is compared exactly, and where the
+// order said otherwise both counts are corrected. Equal samples keep the
+// merge's order, which is right for them. False when the scan runs out of
+// budget (a window with too many near ties at this t): the counts are then
+// unusable.
+bool settleBand(Band* band, std::int32_t n, const double* keys, CountedPoint* points) {
+    const double* window = band->window;
+    std::int32_t runStart = 0;
+    while (runStart < n) {
+        // A run: equal keys of equal samples, all ordered right.
+        const double key = keys[runStart];
+        const double sample = window[points[runStart].position];
+        std::int32_t runEnd = runStart + 1;
+        while (runEnd < n && keys[runEnd] == key && window[points[runEnd].position] == sample) {
+            ++runEnd;
+        }
+        band->budget -= runEnd - runStart;
+        for (std::int32_t a = runStart; a < runEnd; ++a) {
+            const std::int32_t at = points[a].position;
+            for (std::int32_t b = runEnd; b < n && keys[b] - key <= band->margin; ++b) {
+                if (--band->budget < 0) return false;
+                const std::int32_t other = points[b].position;
+                if (window[other] == sample) continue;
+                // a precedes b: the merge counted their slope below t
+                // exactly when the earlier point came first.
+                const std::int32_t l = at < other ? at : other;
+                const std::int32_t j = at < other ? other : at;
+                const bool counted = at < other;
+                const bool below = quotientBelow(band->threshold, window[l] - window[j], j - l);
+                if (below != counted) {
+                    const std::int32_t change = below ? 1 : -1;
+                    points[a].below += change;
+                    points[b].below += change;
+                }
+            }
+        }
+        if (band->budget < 0) return false;
+        runStart = runEnd;
+    }
+    return true;
+}
+
 // For every point, the number of its slopes below t; returns the points
-// (in key order) with those counts.
+// (in key order) with those counts, or nullptr when the band around t
+// holds too many pairs to settle.
 const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
     const std::int32_t n = pass.n;
-    const MergeContext context{pass.window, makeSlopeThreshold(t),
-                               kKeyErrorBound * (pass.magnitude + std::fabs(t) * n)};
+    const double margin = kKeyErrorBound * (pass.magnitude + std::fabs(t) * n);
+    const MergeContext context{pass.window, makeSlopeThreshold(t), margin,
+                               pass.differencesExact, t > 0.0};
     double* keys = pass.keys;
     double* outKeys = pass.spareKeys;
     CountedPoint* points = pass.points;
     CountedPoint* outPoints = pass.sparePoints;
     for (std::int32_t p = 0; p < n; ++p) {
-        keys[p] = pass.window[p] + context.threshold.value * static_cast<double>(p);
+        keys[p] = pass.window[p] + t * static_cast<double>(p);
         points[p] = CountedPoint{p, 0};
     }
     for (std::int64_t width = 1; width < n; width *= 2) {
@@ -331,7 +410,12 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
         points = outPoints;
         outPoints = swapPoints;
     }
-    return points;
+    // At t = 0 the keys are the samples, whose order is the slopes' signs
+    // exactly: there is no band.
+    if (pass.differencesExact || t == 0.0) return points;
+    Band band{pass.window, context.threshold, margin,
+              kBandStepsPerPoint * static_cast<std::int64_t>(n) + kBandStepsMin};
+    return settleBand(&band, n, keys, points) ? points : nullptr;
 }
 
 // A threshold and the estimated number of point medians below it.
@@ -369,6 +453,7 @@ void tryThreshold(Search* search, double t) {
     const std::int32_t n = search->pass.n;
     const CountedPoint* points = countSlopesBelow(search->pass, t);
     ++search->passes;
+    if (points == nullptr) return;  // t settles nothing; other thresholds will
     std::int32_t certainlyBelow = 0;  // points with b_j < t
     std::int32_t possiblyBelow = 0;   // points with a_j < t
     for (std::int32_t k = 0; k < n; ++k) {
@@ -628,8 +713,8 @@ std::size_t extraBytes(std::int32_t n) {
 bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
                                double* slopes, double* pointMedians,
                                const Heap& heap, double* slope) {
-    double magnitude = 0.0;
-    if (n < 3 || !windowDifferencesAreExact(window, n, &magnitude)) return false;
+    ComparableWindow comparable{0.0, false};
+    if (n < 3 || !windowSlopesAreComparable(window, n, &comparable)) return false;
     if (static_cast<std::size_t>(n) > static_cast<std::size_t>(-1) / extraBytes(1)) {
         return false;  // the block's size would not fit in size_t
     }
@@ -643,7 +728,8 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
     const std::int32_t h1 = (n - 1) / 2;
     const std::int32_t h2 = (n - 2) / 2;
     Search search{
-        CountingPass{window, n, magnitude, slopes, pointMedians, points, points + n},
+        CountingPass{window, n, comparable.magnitude, comparable.differencesExact, slopes,
+                     pointMedians, points, points + n},
         states,
         h2,
         n % 2 == 1 ? h2 + 1 : h2,

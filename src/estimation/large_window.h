@@ -13,9 +13,9 @@ namespace kelvara {
 // (bit for bit the result of sorting every point's slopes), or false when
 // this path cannot prove its result exact: then *slope is untouched and the
 // caller computes the slope another way. False comes back for windows
-// that windowDifferencesAreExact (exact_slope_compare.h) rejects (NaN,
+// that windowSlopesAreComparable (exact_slope_compare.h) rejects (NaN,
 // infinities, samples of 2^901 or more in magnitude or with set bits below
-// 2^-900, or some difference of two samples that is not a double), results
+// 2^-900), results
 // whose middle is a zero (the sort decides its sign), a failed allocation
 // and inputs where the search stalls (heavy ties of the point medians).
 //
