@@ -100,6 +100,12 @@ bool quotientBelow(const SlopeThreshold& threshold, double difference,
     return sign < 0 || (sign == 0 && threshold.tieRoundsDown);
 }
 
+double nextAbove(double v) {
+    const double value = v == 0.0 ? 0.0 : v;
+    const std::uint64_t bits = bitsOf(value);
+    return fromBits(value < 0.0 ? bits - 1 : bits + 1);
+}
+
 bool windowSlopesAreComparable(const double* window, std::int32_t n,
                                ComparableWindow* comparable) {
     constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52U) - 1;

@@ -69,6 +69,9 @@ struct ComparableWindow {
 bool windowSlopesAreComparable(const double* window, std::int32_t n,
                                ComparableWindow* comparable);
 
+// The next double above v (above +0.0 for either zero).
+double nextAbove(double v);
+
 // Sign (-1, 0 or 1) of the exact sum of terms[0, count), count <= 8, for
 // terms whose sums neither overflow nor lose bits below the normal range.
 int exactSumSign(const double* terms, int count);

@@ -7,6 +7,7 @@
 #include "estimation/exact_slope_compare.h"
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
+#include "estimation/slope_counting.h"
 #include "estimation/sort.h"
 #include "estimation/square_root.h"
 
@@ -17,27 +18,8 @@
 // fl(fl(w[l] - w[j]) / (j - l)) can be compared exactly with a threshold
 // (exact_slope_compare.h), rounded differences included.
 //
-// Counting slopes below a threshold t for every point at once. fl(D /
-// (j - l)) < t holds exactly when D < beta (j - l), beta the rounding
-// boundary below t; were D the exact difference, for l < j that would be
-// K(l) < K(j) with K(p) = w[p] + beta p. The slope of j and l is the slope
-// of l and j (up to the sign of a zero), so the number of point j's slopes
-// below t is the number of earlier points with a smaller key plus the
-// number of later points with a larger key. A bottom-up merge sort by the
-// double keys w[p] + t p, in position order, counts both for every point in
-// O(n log n). Keys closer than a small stated bound may be ordered wrongly
-// by their doubles:
-//   - where every difference is exact (windowSlopesAreComparable says when),
-//     such pairs are ordered in the merge by the exact comparison, which is
-//     the order of the exact keys, a total order;
-//   - otherwise the rounding of D breaks that order, and the merge orders
-//     the double keys alone, equal keys by position as t's sign says (right
-//     for equal samples: their zero slope is below t exactly when t > 0).
-//     The pairs of unequal samples within the bound, neighbours in the
-//     sorted keys, are then settled one by one with the exact comparison
-//     (the band); a threshold whose band holds too many pairs is dropped.
-// At t = 0 the keys are the samples, whose order is the slopes' signs:
-// equal samples (zero slopes) do not count as below.
+// Counting slopes below a threshold t for every point at once, exactly, in
+// O(n log n): slope_counting.h.
 //
 // Ranks of point medians. Point j's median lies between the lower and the
 // upper middle of its slopes, a_j <= m_j <= b_j. From the counts at t:
@@ -92,17 +74,6 @@ constexpr std::int32_t kStallShare = 8;
 constexpr int kMaxPasses = 40;
 // A stalled search still finishes when the candidates are at most n / this.
 constexpr std::int32_t kStalledCandidateShare = 16;
-// Double keys w[p] + t p differ from the exact ones w[p] + beta p by at
-// most 3 * 2^-53 (max |w| + |t| n) (1 + 2^-52), and a rounded difference
-// from the exact one by at most 2^-52 max |w|: two keys whose computed gap
-// exceeds 2^-50 (max |w| + |t| n) are ordered as their pair's slope is to
-// t. Keys closer than this multiple, twice that, are compared exactly.
-constexpr double kKeyErrorBound = 0x1p-49;
-// The band scan of one counting pass may take this many steps per point
-// plus kBandStepsMin before the pass is dropped as too tied.
-constexpr std::int64_t kBandStepsPerPoint = 4;
-constexpr std::int64_t kBandStepsMin = 4096;
-
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A point's state: settled below or above (else a candidate), and whether
@@ -116,32 +87,6 @@ enum : unsigned char {
     kUpperMiddleInside = 8,
     kMiddlesInside = kLowerMiddleInside | kUpperMiddleInside,
 };
-
-// A point during a counting pass: its position and how many of its slopes
-// are below the threshold among the points merged with it so far.
-struct CountedPoint {
-    std::int32_t position;
-    std::int32_t below;
-};
-
-// The slopes of point j in order of l, as the sort's callers compute them
-// (no overflow at these magnitudes), and their median by selection. The sign
-// of a zero median is not the sort's; callers treat zeros as undecided.
-double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
-                          double* slopes) {
-    const double atJ = window[j];
-    for (std::int32_t l = 0; l < j; ++l) {
-        slopes[l] = (window[l] - atJ) / static_cast<double>(j - l);
-    }
-    for (std::int32_t l = j + 1; l < n; ++l) {
-        slopes[l - 1] = (window[l] - atJ) / static_cast<double>(j - l);
-    }
-    const std::int32_t count = n - 1;
-    const std::int32_t lower = (count - 1) / 2;
-    selectNth(slopes, count, lower);
-    if (count % 2 == 1) return slopes[lower];
-    return midpoint(minimumOf(slopes + lower + 1, count - lower - 1), slopes[lower]);
-}
 
 // Point j's median as literalPointMedian gives it, found among its slopes
 // in [low, high) and by their count below low; false when a middle slope
@@ -169,6 +114,25 @@ bool boundedPointMedian(const double* window, std::int32_t n, std::int32_t j,
     return true;
 }
 
+// The slopes of point j in order of l, as the sort's callers compute them
+// (no overflow at these magnitudes), and their median by selection. The sign
+// of a zero median is not the sort's; callers treat zeros as undecided.
+double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
+                          double* slopes) {
+    const double atJ = window[j];
+    for (std::int32_t l = 0; l < j; ++l) {
+        slopes[l] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    for (std::int32_t l = j + 1; l < n; ++l) {
+        slopes[l - 1] = (window[l] - atJ) / static_cast<double>(j - l);
+    }
+    const std::int32_t count = n - 1;
+    const std::int32_t lower = (count - 1) / 2;
+    selectNth(slopes, count, lower);
+    if (count % 2 == 1) return slopes[lower];
+    return midpoint(minimumOf(slopes + lower + 1, count - lower - 1), slopes[lower]);
+}
+
 // Approximate median of point j's slopes, from about kSamplePartners of
 // them spread evenly over the window: good enough to place a threshold.
 double approximatePointMedian(const double* window, std::int32_t n, std::int32_t j,
@@ -184,238 +148,6 @@ double approximatePointMedian(const double* window, std::int32_t n, std::int32_t
     }
     selectNth(slopes, count, count / 2);
     return slopes[count / 2];
-}
-
-// The next double above v (above +0.0 for either zero).
-double nextAbove(double v) {
-    std::uint64_t bits = 0;
-    const double value = v == 0.0 ? 0.0 : v;
-    std::memcpy(&bits, &value, sizeof bits);
-    bits = value < 0.0 ? bits - 1 : bits + 1;
-    double next = 0.0;
-    std::memcpy(&next, &bits, sizeof next);
-    return next;
-}
-
-
-// The memory of a counting pass and the window it counts over.
-struct CountingPass {
-    const double* window;
-    std::int32_t n;
-    double magnitude;  // largest |sample|
-    bool differencesExact;
-    double* keys;      // n doubles each
-    double* spareKeys;
-    CountedPoint* points;  // n each
-    CountedPoint* sparePoints;
-};
-
-// How the merge orders two keys. Where the window's differences are exact,
-// keys closer than margin are ordered by the exact comparison of their
-// pair's slope with t: the order of the exact keys, a total order, so the
-// merge's counts are exact and there is no band. Otherwise the order is
-// the double keys' and equal keys are ordered by position as t's sign says
-// (for equal samples that is right: their slope is a zero, below t exactly
-// when t > 0, and then the exact keys rise with the position); the band
-// settles the rest.
-struct MergeContext {
-    const double* window;
-    SlopeThreshold threshold;
-    double margin;
-    bool differencesExact;
-    bool equalKeysBelow;  // t > 0
-};
-
-// The arrays of one merge level: sorted runs in, merged runs out.
-struct MergeArrays {
-    const double* keys;
-    const CountedPoint* points;
-    double* outKeys;
-    CountedPoint* outPoints;
-};
-
-// A merge of the runs [begin, middle) and [middle, end), each sorted by key,
-// earlier positions on the left, into [begin, end) of the output. Every
-// point gains the slopes below the threshold that it has with the other
-// run: a left point below a right one is below every later right one, and
-// a right point above a left one is above every earlier left one. The
-// smaller half is merged from the front, the rest from the back: two
-// independent chains of dependent loads that overlap in the pipeline.
-struct Merge {
-    std::int32_t begin;
-    std::int32_t middle;
-    std::int32_t end;
-    std::int32_t i;   // front cursors, left and right
-    std::int32_t j;
-    std::int32_t ib;  // back cursors, left and right
-    std::int32_t jb;
-    std::int32_t front;  // next output from the front, from the back
-    std::int32_t back;
-};
-
-Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
-    return Merge{begin, middle, end, begin, middle, middle - 1, end - 1, begin, end - 1};
-}
-
-// Whether the left key goes first (its earlier point l's slope with the
-// right one's r counts as below t).
-inline bool leftFirst(const MergeContext& context, double left, double right,
-                      std::int32_t l, std::int32_t r) {
-    const double gap = right - left;
-    if (context.differencesExact &&
-        __builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
-        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
-    }
-    return gap > 0.0 || (gap == 0.0 && context.equalKeysBelow);
-}
-
-// The steps have no branch on the data but for the rare exact comparison
-// (which side is taken is unpredictable): the side is a mask, and cursors of an exhausted run are
-// clamped to readable places and masked out.
-inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
-    const std::int32_t i = m->i;
-    const std::int32_t j = m->j;
-    const std::int32_t jr = j < m->end ? j : m->end - 1;
-    const bool both = i < m->middle && j < m->end;
-    const bool below = both && leftFirst(context, a.keys[i], a.keys[jr],
-                                         a.points[i].position, a.points[jr].position);
-    const std::int32_t takeLeft = (i < m->middle && (j >= m->end || below)) ? 1 : 0;
-    const std::int32_t mask = -takeLeft;
-    const std::int32_t from = j ^ ((i ^ j) & mask);
-    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
-    a.outKeys[m->front] = a.keys[from];
-    a.outPoints[m->front] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    ++m->front;
-    m->i = i + takeLeft;
-    m->j = j + 1 - takeLeft;
-}
-
-inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
-    const std::int32_t ib = m->ib;
-    const std::int32_t jb = m->jb;
-    const std::int32_t il = ib >= m->begin ? ib : m->begin;
-    const std::int32_t jr = jb >= m->middle ? jb : m->middle;
-    const bool both = ib >= m->begin && jb >= m->middle;
-    const bool below = both && leftFirst(context, a.keys[il], a.keys[jr],
-                                         a.points[il].position, a.points[jr].position);
-    const std::int32_t takeRight = (jb >= m->middle && (ib < m->begin || below)) ? 1 : 0;
-    const std::int32_t mask = -takeRight;
-    const std::int32_t from = ib ^ ((ib ^ jb) & mask);
-    const std::int32_t add =
-        (m->end - 1 - jb) ^ (((ib - m->begin + 1) ^ (m->end - 1 - jb)) & mask);
-    a.outKeys[m->back] = a.keys[from];
-    a.outPoints[m->back] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    --m->back;
-    m->jb = jb - takeRight;
-    m->ib = ib - 1 + takeRight;
-}
-
-// A whole merge on its own; an odd element left in the middle is taken
-// from the front.
-void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t begin,
-               std::int32_t middle, std::int32_t end) {
-    Merge m = startMerge(begin, middle, end);
-    for (std::int32_t step = 0; step < (end - begin) / 2; ++step) {
-        frontStep(context, a, &m);
-        backStep(context, a, &m);
-    }
-    if (m.front == m.back) frontStep(context, a, &m);
-}
-
-// One level of the bottom-up merge sort: runs of width merged pairwise.
-void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t n,
-                std::int64_t width) {
-    for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
-        const std::int64_t middle = begin + width < n ? begin + width : n;
-        const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
-        mergeRuns(context, a, static_cast<std::int32_t>(begin),
-                  static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
-    }
-}
-
-// The pairs whose order by double keys may differ from their slopes' order
-// to t: those whose sorted keys lie within margin of each other.
-struct Band {
-    const double* window;
-    SlopeThreshold threshold;
-    double margin;
-    std::int64_t budget;  // steps of the scan left before it gives up
-};
-
-// Settles the band of the sorted keys[0, n) with points[0, n): every pair
-// of unequal samples within the margin is compared exactly, and where the
-// order said otherwise both counts are corrected. Equal samples keep the
-// merge's order, which is right for them. False when the scan runs out of
-// budget (a window with too many near ties at this t): the counts are then
-// unusable.
-bool settleBand(Band* band, std::int32_t n, const double* keys, CountedPoint* points) {
-    const double* window = band->window;
-    std::int32_t runStart = 0;
-    while (runStart < n) {
-        // A run: equal keys of equal samples, all ordered right.
-        const double key = keys[runStart];
-        const double sample = window[points[runStart].position];
-        std::int32_t runEnd = runStart + 1;
-        while (runEnd < n && keys[runEnd] == key && window[points[runEnd].position] == sample) {
-            ++runEnd;
-        }
-        band->budget -= runEnd - runStart;
-        for (std::int32_t a = runStart; a < runEnd; ++a) {
-            const std::int32_t at = points[a].position;
-            for (std::int32_t b = runEnd; b < n && keys[b] - key <= band->margin; ++b) {
-                if (--band->budget < 0) return false;
-                const std::int32_t other = points[b].position;
-                if (window[other] == sample) continue;
-                // a precedes b: the merge counted their slope below t
-                // exactly when the earlier point came first.
-                const std::int32_t l = at < other ? at : other;
-                const std::int32_t j = at < other ? other : at;
-                const bool counted = at < other;
-                const bool below = quotientBelow(band->threshold, window[l] - window[j], j - l);
-                if (below != counted) {
-                    const std::int32_t change = below ? 1 : -1;
-                    points[a].below += change;
-                    points[b].below += change;
-                }
-            }
-        }
-        if (band->budget < 0) return false;
-        runStart = runEnd;
-    }
-    return true;
-}
-
-// For every point, the number of its slopes below t; returns the points
-// (in key order) with those counts, or nullptr when the band around t
-// holds too many pairs to settle.
-const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
-    const std::int32_t n = pass.n;
-    const double margin = kKeyErrorBound * (pass.magnitude + std::fabs(t) * n);
-    const MergeContext context{pass.window, makeSlopeThreshold(t), margin,
-                               pass.differencesExact, t > 0.0};
-    double* keys = pass.keys;
-    double* outKeys = pass.spareKeys;
-    CountedPoint* points = pass.points;
-    CountedPoint* outPoints = pass.sparePoints;
-    for (std::int32_t p = 0; p < n; ++p) {
-        keys[p] = pass.window[p] + t * static_cast<double>(p);
-        points[p] = CountedPoint{p, 0};
-    }
-    for (std::int64_t width = 1; width < n; width *= 2) {
-        mergeLevel(context, MergeArrays{keys, points, outKeys, outPoints}, n, width);
-        double* const swapKeys = keys;
-        keys = outKeys;
-        outKeys = swapKeys;
-        CountedPoint* const swapPoints = points;
-        points = outPoints;
-        outPoints = swapPoints;
-    }
-    // At t = 0 the keys are the samples, whose order is the slopes' signs
-    // exactly: there is no band.
-    if (pass.differencesExact || t == 0.0) return points;
-    Band band{pass.window, context.threshold, margin,
-              kBandStepsPerPoint * static_cast<std::int64_t>(n) + kBandStepsMin};
-    return settleBand(&band, n, keys, points) ? points : nullptr;
 }
 
 // A threshold and the estimated number of point medians below it.

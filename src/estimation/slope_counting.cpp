@@ -1,0 +1,228 @@
+#include "estimation/slope_counting.h"
+
+#include <cmath>
+
+#include "estimation/exact_slope_compare.h"
+
+namespace kelvara {
+namespace {
+
+// Double keys w[p] + t p differ from the exact ones w[p] + beta p by at
+// most 3 * 2^-53 (max |w| + |t| n) (1 + 2^-52), and a rounded difference
+// from the exact one by at most 2^-52 max |w|: two keys whose computed gap
+// exceeds 2^-50 (max |w| + |t| n) are ordered as their pair's slope is to
+// t. Keys closer than this multiple, twice that, are compared exactly.
+constexpr double kKeyErrorBound = 0x1p-49;
+// The band scan of one counting pass may take this many steps per point
+// plus kBandStepsMin before the pass is dropped as too tied.
+constexpr std::int64_t kBandStepsPerPoint = 4;
+constexpr std::int64_t kBandStepsMin = 4096;
+
+// How the merge orders two keys. Where the window's differences are exact,
+// keys closer than margin are ordered by the exact comparison of their
+// pair's slope with t: the order of the exact keys, a total order, so the
+// merge's counts are exact and there is no band. Otherwise the order is
+// the double keys' and equal keys are ordered by position as t's sign says
+// (for equal samples that is right: their slope is a zero, below t exactly
+// when t > 0, and then the exact keys rise with the position); the band
+// settles the rest.
+struct MergeContext {
+    const double* window;
+    SlopeThreshold threshold;
+    double margin;
+    bool differencesExact;
+    bool equalKeysBelow;  // t > 0
+};
+
+// The arrays of one merge level: sorted runs in, merged runs out.
+struct MergeArrays {
+    const double* keys;
+    const CountedPoint* points;
+    double* outKeys;
+    CountedPoint* outPoints;
+};
+
+// A merge of the runs [begin, middle) and [middle, end), each sorted by key,
+// earlier positions on the left, into [begin, end) of the output. Every
+// point gains the slopes below the threshold that it has with the other
+// run: a left point below a right one is below every later right one, and
+// a right point above a left one is above every earlier left one. The
+// smaller half is merged from the front, the rest from the back: two
+// independent chains of dependent loads that overlap in the pipeline.
+struct Merge {
+    std::int32_t begin;
+    std::int32_t middle;
+    std::int32_t end;
+    std::int32_t i;   // front cursors, left and right
+    std::int32_t j;
+    std::int32_t ib;  // back cursors, left and right
+    std::int32_t jb;
+    std::int32_t front;  // next output from the front, from the back
+    std::int32_t back;
+};
+
+Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
+    return Merge{begin, middle, end, begin, middle, middle - 1, end - 1, begin, end - 1};
+}
+
+// Whether the left key goes first (its earlier point l's slope with the
+// right one's r counts as below t).
+inline bool leftFirst(const MergeContext& context, double left, double right,
+                      std::int32_t l, std::int32_t r) {
+    const double gap = right - left;
+    if (context.differencesExact &&
+        __builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
+        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+    }
+    return gap > 0.0 || (gap == 0.0 && context.equalKeysBelow);
+}
+
+// The steps have no branch on the data but for the rare exact comparison
+// (which side is taken is unpredictable): the side is a mask, and cursors of an exhausted run are
+// clamped to readable places and masked out.
+inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t i = m->i;
+    const std::int32_t j = m->j;
+    const std::int32_t jr = j < m->end ? j : m->end - 1;
+    const bool both = i < m->middle && j < m->end;
+    const bool below = both && leftFirst(context, a.keys[i], a.keys[jr],
+                                         a.points[i].position, a.points[jr].position);
+    const std::int32_t takeLeft = (i < m->middle && (j >= m->end || below)) ? 1 : 0;
+    const std::int32_t mask = -takeLeft;
+    const std::int32_t from = j ^ ((i ^ j) & mask);
+    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
+    a.outKeys[m->front] = a.keys[from];
+    a.outPoints[m->front] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    ++m->front;
+    m->i = i + takeLeft;
+    m->j = j + 1 - takeLeft;
+}
+
+inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t ib = m->ib;
+    const std::int32_t jb = m->jb;
+    const std::int32_t il = ib >= m->begin ? ib : m->begin;
+    const std::int32_t jr = jb >= m->middle ? jb : m->middle;
+    const bool both = ib >= m->begin && jb >= m->middle;
+    const bool below = both && leftFirst(context, a.keys[il], a.keys[jr],
+                                         a.points[il].position, a.points[jr].position);
+    const std::int32_t takeRight = (jb >= m->middle && (ib < m->begin || below)) ? 1 : 0;
+    const std::int32_t mask = -takeRight;
+    const std::int32_t from = ib ^ ((ib ^ jb) & mask);
+    const std::int32_t add =
+        (m->end - 1 - jb) ^ (((ib - m->begin + 1) ^ (m->end - 1 - jb)) & mask);
+    a.outKeys[m->back] = a.keys[from];
+    a.outPoints[m->back] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    --m->back;
+    m->jb = jb - takeRight;
+    m->ib = ib - 1 + takeRight;
+}
+
+// A whole merge on its own; an odd element left in the middle is taken
+// from the front.
+void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t begin,
+               std::int32_t middle, std::int32_t end) {
+    Merge m = startMerge(begin, middle, end);
+    for (std::int32_t step = 0; step < (end - begin) / 2; ++step) {
+        frontStep(context, a, &m);
+        backStep(context, a, &m);
+    }
+    if (m.front == m.back) frontStep(context, a, &m);
+}
+
+// One level of the bottom-up merge sort: runs of width merged pairwise.
+void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t n,
+                std::int64_t width) {
+    for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
+        const std::int64_t middle = begin + width < n ? begin + width : n;
+        const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
+        mergeRuns(context, a, static_cast<std::int32_t>(begin),
+                  static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
+    }
+}
+
+// The pairs whose order by double keys may differ from their slopes' order
+// to t: those whose sorted keys lie within margin of each other.
+struct Band {
+    const double* window;
+    SlopeThreshold threshold;
+    double margin;
+    std::int64_t budget;  // steps of the scan left before it gives up
+};
+
+// Settles the band of the sorted keys[0, n) with points[0, n): every pair
+// of unequal samples within the margin is compared exactly, and where the
+// order said otherwise both counts are corrected. Equal samples keep the
+// merge's order, which is right for them. False when the scan runs out of
+// budget (a window with too many near ties at this t): the counts are then
+// unusable.
+bool settleBand(Band* band, std::int32_t n, const double* keys, CountedPoint* points) {
+    const double* window = band->window;
+    std::int32_t runStart = 0;
+    while (runStart < n) {
+        // A run: equal keys of equal samples, all ordered right.
+        const double key = keys[runStart];
+        const double sample = window[points[runStart].position];
+        std::int32_t runEnd = runStart + 1;
+        while (runEnd < n && keys[runEnd] == key && window[points[runEnd].position] == sample) {
+            ++runEnd;
+        }
+        band->budget -= runEnd - runStart;
+        for (std::int32_t a = runStart; a < runEnd; ++a) {
+            const std::int32_t at = points[a].position;
+            for (std::int32_t b = runEnd; b < n && keys[b] - key <= band->margin; ++b) {
+                if (--band->budget < 0) return false;
+                const std::int32_t other = points[b].position;
+                if (window[other] == sample) continue;
+                // a precedes b: the merge counted their slope below t
+                // exactly when the earlier point came first.
+                const std::int32_t l = at < other ? at : other;
+                const std::int32_t j = at < other ? other : at;
+                const bool counted = at < other;
+                const bool below = quotientBelow(band->threshold, window[l] - window[j], j - l);
+                if (below != counted) {
+                    const std::int32_t change = below ? 1 : -1;
+                    points[a].below += change;
+                    points[b].below += change;
+                }
+            }
+        }
+        if (band->budget < 0) return false;
+        runStart = runEnd;
+    }
+    return true;
+}
+
+}  // namespace
+
+const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
+    const std::int32_t n = pass.n;
+    const double margin = kKeyErrorBound * (pass.magnitude + std::fabs(t) * n);
+    const MergeContext context{pass.window, makeSlopeThreshold(t), margin,
+                               pass.differencesExact, t > 0.0};
+    double* keys = pass.keys;
+    double* outKeys = pass.spareKeys;
+    CountedPoint* points = pass.points;
+    CountedPoint* outPoints = pass.sparePoints;
+    for (std::int32_t p = 0; p < n; ++p) {
+        keys[p] = pass.window[p] + t * static_cast<double>(p);
+        points[p] = CountedPoint{p, 0};
+    }
+    for (std::int64_t width = 1; width < n; width *= 2) {
+        mergeLevel(context, MergeArrays{keys, points, outKeys, outPoints}, n, width);
+        double* const swapKeys = keys;
+        keys = outKeys;
+        outKeys = swapKeys;
+        CountedPoint* const swapPoints = points;
+        points = outPoints;
+        outPoints = swapPoints;
+    }
+    // At t = 0 the keys are the samples, whose order is the slopes' signs
+    // exactly: there is no band.
+    if (pass.differencesExact || t == 0.0) return points;
+    Band band{pass.window, context.threshold, margin,
+              kBandStepsPerPoint * static_cast<std::int64_t>(n) + kBandStepsMin};
+    return settleBand(&band, n, keys, points) ? points : nullptr;
+}
+
+}  // namespace kelvara
