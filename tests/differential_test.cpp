@@ -277,8 +277,8 @@ TEST(Differential, MatchesTheReferenceOnEverySmallWindowOfFewLevels) {
 }
 
 // Windows of finite moderate samples, large enough for the large-window
-// path: the estimator gives the reference's bits, and the path itself takes
-// every such window unless the result is a zero (whose sign is the sort's).
+// path: the estimator gives the reference's bits, and so does the path
+// itself, which takes every such window, zero results included.
 TEST(Differential, MatchesTheReferenceOnLargeComparableWindows) {
     for (std::size_t n : kComparableLargeWindows) {
         for (const auto& family : kComparableFamilies) {
@@ -295,7 +295,10 @@ TEST(Differential, MatchesTheReferenceOnLargeComparableWindows) {
             const bool taken = kelvara::largeWindowRepeatedMedian(
                 window.data(), static_cast<std::int32_t>(n), slopes.data(),
                 pointMedians.data(), kelvara::platformHeap(), &slope);
-            EXPECT_TRUE(taken || expected == 0.0) << family.name << ", n = " << n;
+            EXPECT_TRUE(taken) << family.name << ", n = " << n;
+            if (taken) {
+                EXPECT_TRUE(sameResult(slope, expected)) << family.name << ", n = " << n;
+            }
         }
     }
 }

@@ -168,7 +168,7 @@ TEST(WindowSlopesAreComparable, AcceptsFiniteModerateGrids) {
         {"2^901", {0x1p901, 0x1.8p901}, false, false},
     };
     for (const auto& c : cases) {
-        kelvara::ComparableWindow comparable{-1.0, false};
+        kelvara::ComparableWindow comparable{-1.0, false, 0};
         EXPECT_EQ(kelvara::windowSlopesAreComparable(
                       c.window.data(), static_cast<std::int32_t>(c.window.size()), &comparable),
                   c.comparable)
@@ -237,16 +237,12 @@ TEST(LargeWindowPath, MatchesTheReferenceOnSmallWindowsItTakes) {
                 pointMedians.data(), kCountingHeap, &slope);
             EXPECT_EQ(CountingHeap::allocations, 1);
             EXPECT_EQ(CountingHeap::outstanding, 0);
-            EXPECT_EQ(CountingHeap::lastBytes, 17 * n);
+            EXPECT_EQ(CountingHeap::lastBytes, kelvara::largeWindowExtraBytes(static_cast<std::int32_t>(n)));
             const double expected = estimate<ReferenceEstimator>(window);
-            if (taken) {
-                ASSERT_TRUE(sameResult(slope, expected))
-                    << "n = " << n << ", seed " << seed << ": " << describe(slope)
-                    << ", reference " << describe(expected);
-            } else {
-                // Only a zero middle may send such a window elsewhere.
-                EXPECT_EQ(expected, 0.0) << "n = " << n << ", seed " << seed;
-            }
+            ASSERT_TRUE(taken) << "n = " << n << ", seed " << seed;
+            ASSERT_TRUE(sameResult(slope, expected))
+                << "n = " << n << ", seed " << seed << ": " << describe(slope)
+                << ", reference " << describe(expected);
         }
     }
 }
@@ -279,7 +275,6 @@ TEST(LargeWindowPath, DeclinesWindowsItCannotProveExact) {
     const std::size_t n = 200;
     std::mt19937_64 rng(5);
     std::vector<std::vector<double>> windows;
-    windows.push_back(std::vector<double>(n, 3.25));  // zero result
     auto withNaN = priceWalk(rng, n);
     withNaN[100] = kNaN;
     windows.push_back(withNaN);

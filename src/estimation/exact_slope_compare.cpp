@@ -133,7 +133,7 @@ bool windowSlopesAreComparable(const double* window, std::int32_t n,
     // Rounding is monotone: a rounded range below the power of two means
     // the exact range is below it too.
     *comparable = ComparableWindow{
-        largest, largestValue - smallestValue < powerOfTwo(53 + lowestBit)};
+        largest, largestValue - smallestValue < powerOfTwo(53 + lowestBit), lowestBit};
     return true;
 }
 

@@ -65,6 +65,7 @@ bool quotientBelow(const SlopeThreshold& threshold, double difference,
 struct ComparableWindow {
     double magnitude;
     bool differencesExact;
+    int lowestBit;  // g
 };
 bool windowSlopesAreComparable(const double* window, std::int32_t n,
                                ComparableWindow* comparable);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "estimation/counted_median_sort.h"
 #include "estimation/exact_slope_compare.h"
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
@@ -72,6 +73,8 @@ constexpr std::int32_t kFinalCandidates = 96;
 constexpr std::int32_t kStallShare = 8;
 // Counting passes before the search counts as stalled.
 constexpr int kMaxPasses = 40;
+// A bound on the extra block's bytes per point, for the size check.
+constexpr std::size_t kMaxExtraBytesPerPoint = 64;
 // A stalled search still finishes when the candidates are at most n / this.
 constexpr std::int32_t kStalledCandidateShare = 16;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -174,6 +177,7 @@ struct Search {
     int highKept;                // passes since high last moved
     const double* sample;        // approximate sampled medians, ascending
     std::int32_t sampleSize;
+    bool noTinySlopes;           // no slope strictly between 0 and kMinSlopeThreshold
 };
 
 std::int32_t candidateCount(const Search& search) {
@@ -336,10 +340,14 @@ bool boundFromSample(Search* search, double* sample, double* slopes) {
     return true;
 }
 
-// True when low.t is the only double in [low.t, high.t): every candidate
-// whose middles both lie there has the median low.t.
+// True when low.t is the only value a median in [low.t, high.t) can take:
+// every candidate whose middles both lie there has the median low.t. That
+// is so when high.t is the next double, and for [0, kMinSlopeThreshold)
+// when no slope lies strictly between the two.
 bool boundsHoldOneValue(const Search& search) {
-    return !std::isinf(search.low.t) && search.high.t == nextAbove(search.low.t);
+    if (std::isinf(search.low.t)) return false;
+    if (search.low.t == 0.0 && search.noTinySlopes) return search.high.t == kMinSlopeThreshold;
+    return search.high.t == nextAbove(search.low.t);
 }
 
 // Candidates whose medians the finish must compute.
@@ -393,10 +401,12 @@ void narrow(Search* search, double* slopes) {
     }
 }
 
-// The final middle from the candidates' literal medians; false when a
-// middle rank falls outside the candidates inside the bounds or the middle
-// is a zero.
-bool finish(const Search& search, double* slopes, double* medians, double* slope) {
+enum class Finish { kFound, kZeroMiddle, kUndecided };
+
+// The final middle from the candidates' literal medians: found, a zero
+// (whose sign the sort of all medians decides), or undecided when a middle
+// rank falls outside the candidates inside the bounds.
+Finish finish(const Search& search, double* slopes, double* medians, double* slope) {
     const CountingPass& pass = search.pass;
     std::int32_t below = search.settledBelow;
     std::int32_t inside = 0;
@@ -421,39 +431,60 @@ bool finish(const Search& search, double* slopes, double* medians, double* slope
     }
     const std::int32_t lowerRank = search.lowerTarget - below;
     const std::int32_t upperRank = search.upperTarget - below;
-    if (lowerRank < 0 || upperRank >= inside) return false;
+    if (lowerRank < 0 || upperRank >= inside) return Finish::kUndecided;
     selectNth(medians, inside, lowerRank);
     const double lower = medians[lowerRank];
     if (upperRank == lowerRank) {
-        if (lower == 0.0) return false;
+        if (lower == 0.0) return Finish::kZeroMiddle;
         *slope = lower;
-        return true;
+        return Finish::kFound;
     }
     const double upper = minimumOf(medians + lowerRank + 1, inside - lowerRank - 1);
-    if (lower == 0.0 && upper == 0.0) return false;
+    if (lower == 0.0 && upper == 0.0) return Finish::kZeroMiddle;
     *slope = midpoint(upper, lower);
-    return true;
+    return Finish::kFound;
 }
 
-// Bytes of the extra block: two point arrays and the states.
-std::size_t extraBytes(std::int32_t n) {
-    return static_cast<std::size_t>(n) * (2 * sizeof(CountedPoint) + 1);
+// The extra block: the memory of the sort over counted medians, the two
+// point arrays and the states.
+struct ExtraBlock {
+    void* sortMemory;
+    CountedPoint* points;
+    unsigned char* states;
+};
+
+
+ExtraBlock layOut(void* block, std::int32_t n) {
+    auto* bytes = static_cast<unsigned char*>(block);
+    // countedMedianSortBytes is a multiple of 8: the points stay aligned.
+    auto* points = reinterpret_cast<CountedPoint*>(bytes + countedMedianSortBytes(n));
+    return ExtraBlock{block, points,
+                      reinterpret_cast<unsigned char*>(points + 2 * static_cast<std::size_t>(n))};
 }
+
+// Windows whose samples have no set bit below 2^-869: every nonzero slope
+// is at least 2^(g - 31) >= kMinSlopeThreshold in magnitude.
+constexpr int kNoTinySlopesLowestBit = -869;
 
 }  // namespace
+
+std::size_t largeWindowExtraBytes(std::int32_t n) {
+    return countedMedianSortBytes(n) + static_cast<std::size_t>(n) * (2 * sizeof(CountedPoint) + 1);
+}
 
 bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
                                double* slopes, double* pointMedians,
                                const Heap& heap, double* slope) {
-    ComparableWindow comparable{0.0, false};
+    ComparableWindow comparable{0.0, false, 0};
     if (n < 3 || !windowSlopesAreComparable(window, n, &comparable)) return false;
-    if (static_cast<std::size_t>(n) > static_cast<std::size_t>(-1) / extraBytes(1)) {
+    if (static_cast<std::size_t>(n) > static_cast<std::size_t>(-1) / kMaxExtraBytesPerPoint) {
         return false;  // the block's size would not fit in size_t
     }
-    void* block = heap.allocate(extraBytes(n));
+    void* block = heap.allocate(largeWindowExtraBytes(n));
     if (block == nullptr) return false;
-    auto* points = static_cast<CountedPoint*>(block);
-    auto* states = reinterpret_cast<unsigned char*>(points + 2 * static_cast<std::size_t>(n));
+    const ExtraBlock extra = layOut(block, n);
+    CountedPoint* points = extra.points;
+    unsigned char* states = extra.states;
     // Every median lies in (-infinity, infinity): both middles inside.
     for (std::int32_t p = 0; p < n; ++p) states[p] = kMiddlesInside;
 
@@ -477,7 +508,8 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
         0,
         0,
         nullptr,
-        0};
+        0,
+        comparable.lowestBit >= kNoTinySlopesLowestBit};
     double sample[kMaxSampleSize];
     search.sample = sample;
     search.sampleSize = n / kPointsPerSample < kMinSampleSize   ? kMinSampleSize
@@ -489,9 +521,12 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
         const std::int32_t open = openCandidates(search);
         found = open <= kFinalCandidates || open <= n / kStalledCandidateShare;
     }
-    found = found && finish(search, slopes, pointMedians, slope);
+    const Finish finished = found ? finish(search, slopes, pointMedians, slope) : Finish::kUndecided;
+    if (finished == Finish::kZeroMiddle) {
+        *slope = sortedMiddleOfCountedMedians(search.pass, search.noTinySlopes, extra.sortMemory);
+    }
     heap.release(block);
-    return found;
+    return finished != Finish::kUndecided;
 }
 
 }  // namespace kelvara
