@@ -404,7 +404,7 @@ bool isHelp(const std::string& argument) {
 // An option is a '-' not followed by a digit: no negative window size.
 bool isOption(const std::string& argument) {
     return argument.size() > 1 && argument[0] == '-' &&
-           !std::isdigit(static_cast<unsigned char>(argument[1]));
+           std::isdigit(static_cast<unsigned char>(argument[1])) == 0;
 }
 
 // Exit status 2, for arguments the demo cannot take.

@@ -4,13 +4,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <utility>
 
 namespace kelvara_demo {
 namespace {
 
-const std::string kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+const char* const kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 const char* const kDecimalCommaHint =
     "write decimals with '.' or separate the fields with ';'";
 
@@ -57,7 +58,7 @@ char separatorOf(const std::string& firstLine) {
 
 // The field without the spaces and tabs around it and one pair of quotes.
 std::string unquoted(const std::string& field) {
-    const std::string text = trimmed(field);
+    std::string text = trimmed(field);
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         return trimmed(text.substr(1, text.size() - 2));
     }
@@ -65,7 +66,7 @@ std::string unquoted(const std::string& field) {
 }
 
 std::size_t skipDigits(const std::string& text, std::size_t at) {
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) != 0) ++at;
     return at;
 }
 
@@ -145,7 +146,7 @@ Reading readValue(const std::string& field, char separator, bool hasOtherFields)
         return refused(reading, "'" + text + "' is beyond the range of a double");
     }
     reading.kind = Reading::Kind::number;
-    reading.decimalMark = hasComma ? ',' : hasDot ? '.' : 0;
+    reading.decimalMark = hasComma ? ',' : hasDot ? '.' : '\0';
     return reading;
 }
 
@@ -185,7 +186,7 @@ private:
             series_.error = path_ + ": UTF-16 text; save the file as UTF-8";
             return false;
         }
-        if (startsWith(*line, kUtf8ByteOrderMark)) line->erase(0, kUtf8ByteOrderMark.size());
+        if (startsWith(*line, kUtf8ByteOrderMark)) line->erase(0, std::strlen(kUtf8ByteOrderMark));
         return true;
     }
 
