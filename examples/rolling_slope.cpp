@@ -4,9 +4,10 @@
 // file (0 = oldest); the library's positions count from the newest value,
 // the front. Loads the library at run time, as a host program does.
 //
-// usage: kelvara_demo [windowSize] [series.csv] [chart.svg]
+// usage: kelvara_demo [windowSize] [series.csv] [chart.svg]; --help tells more
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "kelvara_loader.h"
+#include "series_file.h"
 
 namespace {
 
@@ -25,47 +27,6 @@ constexpr int kDefaultWindow = 64;
 constexpr int kTableRows = 16;
 // Runs that evaluate more slopes than this show a progress line.
 constexpr double kProgressMinSlopes = 2e8;
-
-struct Series {
-    std::vector<double> values;
-    std::string error;  // empty when the file was read
-};
-
-// The last field of a CSV line, as a finite number; false if it is none.
-bool lastFieldValue(const std::string& line, std::string* field, double* value) {
-    *field = line.substr(line.rfind(',') + 1);
-    char* end = nullptr;
-    errno = 0;
-    *value = std::strtod(field->c_str(), &end);
-    return !field->empty() && *end == '\0' && errno != ERANGE && std::isfinite(*value);
-}
-
-// Reads a CSV whose last field on every line is the value. A first line
-// whose last field is not a number is the header, and skipped. Empty lines
-// are skipped.
-Series readSeries(const std::string& path) {
-    Series series;
-    std::ifstream file(path);
-    if (!file) {
-        series.error = "cannot open '" + path + "'";
-        return series;
-    }
-    std::string line;
-    for (int lineNumber = 1; std::getline(file, line); ++lineNumber) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        std::string field;
-        double value = 0.0;
-        if (lastFieldValue(line, &field, &value)) {
-            series.values.push_back(value);
-        } else if (lineNumber > 1) {
-            series.error = path + ":" + std::to_string(lineNumber) + ": '" +
-                           field + "' is not a number";
-            return series;
-        }
-    }
-    return series;
-}
 
 // Least-squares slope of values[first, first + n) against their index.
 double leastSquaresSlope(const std::vector<double>& values, std::size_t first,
@@ -159,43 +120,67 @@ bool windowHoldsOutlier(const std::vector<bool>& outlier, std::size_t t, int win
     return false;
 }
 
-// Rows of the table: evenly spread windows, and for every outlier the window
-// that holds it a quarter of the way from its newest end.
+// Rows of the table: evenly spread windows from the first to the newest,
+// and for every outlier the window that holds it a quarter of the way from
+// its newest end.
 std::vector<std::size_t> tableRows(const std::vector<bool>& outlier, int window) {
-    const std::size_t first = static_cast<std::size_t>(window);
-    const std::size_t step = (outlier.size() - first) / kTableRows + 1;
+    const auto first = static_cast<std::size_t>(window);
+    const std::size_t last = outlier.size() - 1;
+    const std::size_t spread = std::min<std::size_t>(kTableRows, last - first + 1);
     std::vector<std::size_t> rows;
-    for (std::size_t t = first; t < outlier.size(); t += step) rows.push_back(t);
+    for (std::size_t k = 0; k < spread; ++k) {
+        rows.push_back(first + (last - first) * k / std::max<std::size_t>(spread - 1, 1));
+    }
     for (std::size_t i = 0; i < outlier.size(); ++i) {
         if (!outlier[i]) continue;
         const std::size_t t = i + static_cast<std::size_t>(window) / 4;
-        if (t >= first && t < outlier.size()) rows.push_back(t);
+        if (t >= first && t <= last) rows.push_back(t);
     }
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
-void printTable(const std::string& csvPath, const std::vector<double>& values,
-                const RollingSlopes& slopes, const std::vector<bool>& outlier,
-                int window) {
+std::string separatorName(char separator) {
+    return separator == '\t' ? "tabs" : std::string("'") + separator + "'";
+}
+
+// What was read, so that a file read otherwise than meant shows at once.
+void printReading(const std::string& csvPath, const kelvara_demo::SeriesFile& series) {
+    const std::size_t count = series.values.size();
+    std::printf("Read %s: %zu values on lines %d to %zu, oldest first\n", csvPath.c_str(),
+                count, series.firstLine,
+                static_cast<std::size_t>(series.firstLine) + count - 1);
+    if (!series.header.empty()) std::printf("  header: line 1, '%s'\n", series.header.c_str());
+    std::printf("  fields separated by %s, decimal mark '%c'\n\n",
+                separatorName(series.separator).c_str(), series.decimalMark);
+}
+
+void printTable(const kelvara_demo::SeriesFile& series, const RollingSlopes& slopes,
+                const std::vector<bool>& outlier, int window) {
+    const std::vector<double>& values = series.values;
     std::printf(
-        "Rolling slopes of %s (%zu values), window of %d values ending at\n"
-        "each row's index:\n"
-        "  index            place of the value in the file, 0 = first (oldest) value\n"
+        "Rolling slopes, window of %d values ending at each row's index:\n"
+        "  index            place of the value in the file, 0 = first (oldest) value,\n"
+        "                   on line index + %d\n"
         "  value            the value there, in the file's units\n"
         "  repeated median  Kelvara's slope: value units per index step, positive\n"
         "                   when the values rise towards the newest one\n"
-        "  least squares    the ordinary least-squares slope of the same window, same units\n"
-        "Rows marked * have an outlier in their window (circled on the chart): there\n"
-        "the outlier throws the least-squares slope, not the repeated median.\n\n",
-        csvPath.c_str(), values.size(), window);
+        "  least squares    the ordinary least-squares slope of the same window, same units\n\n",
+        window, series.firstLine);
     std::printf("%8s %12s %16s %16s\n", "index", "value", "repeated median",
                 "least squares");
+    bool anyMarked = false;
     for (std::size_t t : tableRows(outlier, window)) {
+        const bool marked = windowHoldsOutlier(outlier, t, window);
+        anyMarked = anyMarked || marked;
         std::printf("%8zu %12.2f %16.4f %16.4f%s\n", t, values[t], slopes.robust[t],
-                    slopes.leastSquares[t],
-                    windowHoldsOutlier(outlier, t, window) ? "  *" : "");
+                    slopes.leastSquares[t], marked ? "  *" : "");
+    }
+    if (anyMarked) {
+        std::printf(
+            "\nRows marked * have an outlier in their window (circled on the chart):\n"
+            "there the outlier throws the least-squares slope, not the repeated median.\n");
     }
 }
 
@@ -398,6 +383,37 @@ std::string chartSvg(const std::vector<double>& values, const std::vector<bool>&
     return svg.str();
 }
 
+const char* const kUsage = "usage: kelvara_demo [windowSize] [series.csv] [chart.svg]\n";
+const char* const kUsageDetails =
+    "Prints the rolling repeated-median and least-squares slopes of a series\n"
+    "and writes them as a chart.\n"
+    "  windowSize  values per window, a whole number from 2 (default 64)\n"
+    "  series.csv  the series, oldest first, one value per line in its last field\n"
+    "              (default: the bundled price series). The first line sets the\n"
+    "              field separator: tab, ';' or ','. Values may be quoted or\n"
+    "              padded; with ';' or tabs they may have a decimal comma. A first\n"
+    "              line whose value is not a number is a header. Index i is the\n"
+    "              i-th value, on its own line: blank lines are refused, except\n"
+    "              at the end of the file.\n"
+    "  chart.svg   the chart to write (default rolling-slope.svg)\n";
+
+bool isHelp(const std::string& argument) {
+    return argument == "-h" || argument == "--help";
+}
+
+// An option is a '-' not followed by a digit: no negative window size.
+bool isOption(const std::string& argument) {
+    return argument.size() > 1 && argument[0] == '-' &&
+           std::isdigit(static_cast<unsigned char>(argument[1])) == 0;
+}
+
+// Exit status 2, for arguments the demo cannot take.
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "%s\n%s(--help: what the arguments and the file may hold)\n",
+                 what.c_str(), kUsage);
+    return 2;
+}
+
 bool parseWindow(const char* text, int* window) {
     char* end = nullptr;
     errno = 0;
@@ -413,16 +429,24 @@ bool parseWindow(const char* text, int* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int window = kDefaultWindow;
-    if (argc > 1 && !parseWindow(argv[1], &window)) {
-        std::fprintf(stderr, "window size must be a whole number from 2, got '%s'\n",
-                     argv[1]);
-        return 2;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& argument : arguments) {
+        if (isHelp(argument)) {
+            std::printf("%s%s", kUsage, kUsageDetails);
+            return 0;
+        }
+        if (isOption(argument)) return usageError("unknown option '" + argument + "'");
     }
-    const std::string csvPath = argc > 2 ? argv[2] : KELVARA_DEMO_DATA;
-    const std::string svgPath = argc > 3 ? argv[3] : "rolling-slope.svg";
+    if (arguments.size() > 3) return usageError("too many arguments");
+    int window = kDefaultWindow;
+    if (!arguments.empty() && !parseWindow(argv[1], &window)) {
+        return usageError("window size must be a whole number from 2, got '" +
+                          arguments[0] + "'");
+    }
+    const std::string csvPath = arguments.size() > 1 ? arguments[1] : KELVARA_DEMO_DATA;
+    const std::string svgPath = arguments.size() > 2 ? arguments[2] : "rolling-slope.svg";
 
-    const Series series = readSeries(csvPath);
+    const kelvara_demo::SeriesFile series = kelvara_demo::readSeriesFile(csvPath);
     if (!series.error.empty()) {
         std::fprintf(stderr, "%s\n", series.error.c_str());
         return 1;
@@ -447,7 +471,8 @@ int main(int argc, char** argv) {
     const RollingSlopes slopes =
         computeSlopes(repeatedMedian, series.values, window);
     const std::vector<bool> outlier = findOutliers(series.values);
-    printTable(csvPath, series.values, slopes, outlier, window);
+    printReading(csvPath, series);
+    printTable(series, slopes, outlier, window);
 
     std::ofstream svg(svgPath);
     svg << chartSvg(series.values, outlier, slopes, window);
