@@ -99,3 +99,49 @@ TEST(MiddleOriginsOfEqualValues, NameWhereTheSortTakesTheMiddleFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which zero of values the sort takes to index at, found by marking one zero
+// at a time as the only -0.0 and sorting fully; -1 when no zero ends there.
+std::int32_t zeroTakenTo(const std::vector<double>& values, std::size_t at) {
+    for (std::size_t z = 0; z < values.size(); ++z) {
+        if (values[z] != 0.0) continue;
+        auto marked = values;
+        for (auto& v : marked) v = v == 0.0 ? 0.0 : v;
+        marked[z] = -0.0;
+        const double landed = fullySorted(marked)[at];
+        if (landed == 0.0 && std::signbit(landed)) return static_cast<std::int32_t>(z);
+    }
+    return -1;
+}
+
+void expectEntry(const kelvara::MiddleEntry& entry, const std::vector<double>& input,
+                 std::size_t at) {
+    const double sorted = fullySorted(input)[at];
+    ASSERT_EQ(entry.zeroOrigin, zeroTakenTo(input, at)) << "n = " << input.size() << ", index " << at;
+    if (std::isnan(sorted)) {
+        ASSERT_TRUE(std::isnan(entry.value));
+    } else {
+        ASSERT_EQ(entry.value, sorted) << "n = " << input.size() << ", index " << at;
+    }
+}
+
+// The zero the sort takes to each middle index is known by where it
+// started, whatever the zeros' signs, NaN among the values or not.
+TEST(MiddleEntriesOfValues, NameTheZeroThatTheSortTakesToTheMiddle) {
+    std::mt19937_64 rng(11);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::size_t n = 1 + rng() % 70;
+        const auto input = pooled(rng, n, trial % 4 == 0);
+        const auto lower = static_cast<std::int32_t>((n - 1) / 2);
+        const auto upper = static_cast<std::int32_t>(n / 2);
+        auto values = input;
+        const kelvara::MiddleEntries entries = kelvara::middleEntriesOfValues(
+            values.data(), static_cast<std::int32_t>(n), lower, upper);
+        expectEntry(entries.lower, input, static_cast<std::size_t>(lower));
+        expectEntry(entries.upper, input, static_cast<std::size_t>(upper));
+    }
+}
+
+}  // namespace

@@ -124,20 +124,6 @@ bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
     return lower != 0.0 || upper != 0.0;
 }
 
-double medianAsSorted(double* values, std::int32_t count, double* scratch) {
-    if (!containsNaN(values, count)) {
-        for (std::int32_t i = 0; i < count; ++i) scratch[i] = values[i];
-        double median = 0.0;
-        if (medianBySelection(scratch, count, (count - 1) / 2, count % 2 == 0,
-                              &median)) {
-            return median;
-        }
-        const SharedZero zero = sharedZeroOf(values, count);
-        if (zero.shared) return zero.zero;
-    }
-    return medianBySortingToMiddle(values, count);
-}
-
 namespace {
 
 enum class ZeroSign { AsSorted, Any };
@@ -188,6 +174,33 @@ double pointMedian(const double* window, std::int32_t n, std::int32_t j,
 double pointMedianValue(const double* window, std::int32_t n, std::int32_t j,
                         const WindowClass& windowClass, double* slopes) {
     return pointMedianWith(window, n, j, windowClass, ZeroSign::Any, slopes);
+}
+
+namespace {
+
+// The median that ends at a middle index, a zero with its point's sign.
+double signedEntry(const double* window, std::int32_t n, const WindowClass& windowClass,
+                   MiddleEntry entry, double* slopes) {
+    if (entry.zeroOrigin < 0) return entry.value;
+    return pointMedian(window, n, entry.zeroOrigin, windowClass, slopes);
+}
+
+}  // namespace
+
+double repeatedMedianOfPointMedians(const double* window, std::int32_t n,
+                                    const WindowClass& windowClass,
+                                    double* pointMedians, double* slopes) {
+    const MiddleRanks middle = middleRanks(n);
+    if (!containsNaN(pointMedians, n)) {
+        for (std::int32_t i = 0; i < n; ++i) slopes[i] = pointMedians[i];
+        double median = 0.0;
+        if (medianBySelection(slopes, n, middle.lower, n % 2 == 0, &median)) return median;
+    }
+    const MiddleEntries entries =
+        middleEntriesOfValues(pointMedians, n, middle.lower, middle.upper);
+    const double lower = signedEntry(window, n, windowClass, entries.lower, slopes);
+    if (middle.upper == middle.lower) return lower;
+    return midpoint(signedEntry(window, n, windowClass, entries.upper, slopes), lower);
 }
 
 }  // namespace kelvara

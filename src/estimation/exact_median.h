@@ -26,10 +26,16 @@ namespace kelvara {
 bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
                        bool evenTotal, double* median);
 
-// Median of values[0, count), count >= 1, as sorting them in their present
-// order would give. values is rearranged only where the sort must run;
-// scratch has room for count doubles.
-double medianAsSorted(double* values, std::int32_t count, double* scratch);
+// The repeated median of window[0, n) from its point medians, pointMedians
+// [0, n) in order of j, whose zeros may have any sign: as sorting the
+// medians with the sort's own zero signs would give. The middle is found by
+// selection where it is no zero and no NaN is present; otherwise the sort
+// of the values is followed to the middle, and only the one or two zeros it
+// takes there get their sort's sign, from their points' slopes.
+// pointMedians and slopes (n doubles) are overwritten.
+double repeatedMedianOfPointMedians(const double* window, std::int32_t n,
+                                    const WindowClass& windowClass,
+                                    double* pointMedians, double* slopes);
 
 // Median of point j's n - 1 slopes in order of l, as sorting them would
 // give; slopes has room for n - 1 doubles and is overwritten.

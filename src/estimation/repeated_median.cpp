@@ -15,12 +15,13 @@
 //   - large windows whose differences are exact: counting slopes below
 //     thresholds, O(n log n) expected (large_window.h);
 //   - small windows without NaN slopes: all point medians one lane per
-//     point (lane_medians.h), a zero median per point by the exact path;
+//     point (lane_medians.h);
 //   - larger windows without NaN slopes or huge samples: a sampled bracket
 //     (bracketed_median.h);
 //   - everything else, and whatever a faster path gives up on: every
-//     point's exact median (exact_median.h), the sort run to the middle
-//     where it decides.
+//     point's median (exact_median.h), the sort run to the middle where it
+//     decides; a zero median's sign is worked out only where the sort of
+//     the medians takes that zero to the middle.
 
 namespace kelvara {
 namespace {
@@ -43,20 +44,16 @@ static_assert(kBracketMinPoints == kLaneMaxPoints + 1,
 double everyPointRepeatedMedian(const double* window, std::int32_t n,
                                 const WindowClass& windowClass, double* slopes,
                                 double* pointMedians) {
+    // Zero medians' signs are worked out only for the zeros the final sort
+    // takes to the middle.
     if (fitsLanes(windowClass, n)) {
-        std::uint64_t zeroMedians =
-            chosenKernels().laneMedians(window, n, pointMedians);
-        while (zeroMedians != 0) {
-            const auto j = static_cast<std::int32_t>(__builtin_ctzll(zeroMedians));
-            zeroMedians &= zeroMedians - 1;
-            pointMedians[j] = pointMedian(window, n, j, windowClass, slopes);
-        }
+        chosenKernels().laneMedians(window, n, pointMedians);
     } else {
         for (std::int32_t j = 0; j < n; ++j) {
-            pointMedians[j] = pointMedian(window, n, j, windowClass, slopes);
+            pointMedians[j] = pointMedianValue(window, n, j, windowClass, slopes);
         }
     }
-    return medianAsSorted(pointMedians, n, slopes);
+    return repeatedMedianOfPointMedians(window, n, windowClass, pointMedians, slopes);
 }
 
 }  // namespace

@@ -32,6 +32,26 @@ struct MiddleOrigins {
 MiddleOrigins middleOriginsOfEqualValues(std::int32_t count, std::int32_t lower,
                                          std::int32_t upper, double* scratch);
 
+// What the sort takes to an index of an array of values whose zeros' signs
+// are not yet known: the value, and for a zero the index it started at
+// (whose sign the caller then works out; no other result depends on it).
+struct MiddleEntry {
+    double value;            // a zero's sign unspecified; any NaN for NaN
+    std::int32_t zeroOrigin; // for a zero, its index before the sort; else -1
+};
+
+struct MiddleEntries {
+    MiddleEntry lower;
+    MiddleEntry upper;
+};
+
+// The entries that sortAscending(values, count) would leave at lower and
+// upper (0 <= lower <= upper < count): the sort's comparisons treat +0.0
+// and -0.0 alike, so which zero lands there does not depend on their signs.
+// values is rearranged.
+MiddleEntries middleEntriesOfValues(double* values, std::int32_t count,
+                                    std::int32_t lower, std::int32_t upper);
+
 }  // namespace kelvara
 
 #endif
