@@ -66,21 +66,28 @@ double repeatedMedianSlope(const double* window, std::int32_t n,
 double repeatedMedianSlope(const double* window, std::int32_t n,
                            double* slopes, double* pointMedians,
                            const Heap& heap) {
+    return repeatedMedianSlopeAndPath(window, n, slopes, pointMedians, heap).slope;
+}
+
+PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
+                                      double* slopes, double* pointMedians,
+                                      const Heap& heap) {
     const WindowClass windowClass = classifyWindow(window, n);
     if (windowClass.constant) {
-        return constantWindowRepeatedMedian(n, pointMedians, slopes);
+        return {constantWindowRepeatedMedian(n, pointMedians, slopes), EstimatorPath::kConstant};
     }
     double result = 0.0;
     if (n >= kLargeWindowMinPoints &&
         largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
-        return result;
+        return {result, EstimatorPath::kLargeWindow};
     }
     if (fitsBracket(windowClass, n) &&
         bracketedRepeatedMedian(window, n, windowClass, slopes, pointMedians,
                                 &result)) {
-        return result;
+        return {result, EstimatorPath::kBracket};
     }
-    return everyPointRepeatedMedian(window, n, windowClass, slopes, pointMedians);
+    return {everyPointRepeatedMedian(window, n, windowClass, slopes, pointMedians),
+            fitsLanes(windowClass, n) ? EstimatorPath::kLanes : EstimatorPath::kEveryPoint};
 }
 
 }  // namespace kelvara

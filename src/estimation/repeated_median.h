@@ -26,6 +26,19 @@ double repeatedMedianSlope(const double* window, std::int32_t n,
                            double* slopes, double* pointMedians,
                            const Heap& heap);
 
+// The path that settled a window (repeated_median.cpp describes them).
+enum class EstimatorPath { kConstant, kLargeWindow, kLanes, kBracket, kEveryPoint };
+
+struct PathResult {
+    double slope;
+    EstimatorPath path;
+};
+
+// repeatedMedianSlope with heap, and the path that gave the result.
+PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
+                                      double* slopes, double* pointMedians,
+                                      const Heap& heap);
+
 }  // namespace kelvara
 
 #endif

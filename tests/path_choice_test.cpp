@@ -1,0 +1,88 @@
+// Which path settles typical windows: a path that quietly stops being taken
+// (a window class that starts falling through to a slower one) fails here,
+// and each result still has the reference's bits.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "boundary/platform_heap.h"
+#include "estimation/repeated_median.h"
+#include "reference/estimators.h"
+#include "test_support.h"
+#include "window_kinds.h"
+
+namespace {
+
+using kelvara::EstimatorPath;
+using namespace kelvara_test;
+
+const char* nameOf(EstimatorPath path) {
+    switch (path) {
+        case EstimatorPath::kConstant: return "constant";
+        case EstimatorPath::kLargeWindow: return "large window";
+        case EstimatorPath::kLanes: return "lanes";
+        case EstimatorPath::kBracket: return "bracket";
+        case EstimatorPath::kEveryPoint: return "every point";
+    }
+    return "?";
+}
+
+std::vector<double> hugeWalk(std::mt19937_64& rng, std::size_t n) {
+    auto window = window_kinds::centsWalk(rng, n);
+    window[n / 2] = 0x1p1022;
+    return window;
+}
+
+struct PathCase {
+    const char* kind;
+    WindowGenerator generate;
+    std::size_t n;
+    EstimatorPath path;
+};
+
+TEST(PathChoice, TypicalWindowsTakeTheirPath) {
+    namespace k = window_kinds;
+    const PathCase cases[] = {
+        {"constant", k::constant, 100, EstimatorPath::kConstant},
+        {"constant", k::constant, 5000, EstimatorPath::kConstant},
+        {"walk", k::centsWalk, 8, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 64, EstimatorPath::kLanes},
+        {"walk + inf", k::walkWithInfinity, 40, EstimatorPath::kLanes},
+        {"three levels", k::threePriceLevels, 64, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 65, EstimatorPath::kBracket},
+        {"walk", k::centsWalk, 400, EstimatorPath::kBracket},
+        {"returns", k::returnsAroundZero, 300, EstimatorPath::kBracket},
+        {"walk + inf", k::walkWithInfinity, 1500, EstimatorPath::kBracket},
+        {"walk", k::centsWalk, 700, EstimatorPath::kLargeWindow},
+        {"walk", k::centsWalk, 1200, EstimatorPath::kLargeWindow},
+        {"returns", k::returnsAroundZero, 1200, EstimatorPath::kLargeWindow},
+        {"binade walk", k::binadeCrossingWalk, 1200, EstimatorPath::kLargeWindow},
+        {"mixed magnitudes", k::mixedMagnitudes, 1200, EstimatorPath::kLargeWindow},
+        {"three levels", k::threePriceLevels, 1200, EstimatorPath::kLargeWindow},
+        {"two levels", k::twoLevels, 1200, EstimatorPath::kLargeWindow},
+        {"flat cents", k::flatCents, 1200, EstimatorPath::kLargeWindow},
+        {"flat stretches", k::flatStretches, 1200, EstimatorPath::kLargeWindow},
+        {"line + gauss", k::lineWithGaussianNoise, 1200, EstimatorPath::kLargeWindow},
+        {"walk + NaN", k::walkWithNaN, 40, EstimatorPath::kEveryPoint},
+        {"walk + NaN", k::walkWithNaN, 1200, EstimatorPath::kEveryPoint},
+        {"huge sample", hugeWalk, 40, EstimatorPath::kEveryPoint},
+        {"huge sample", hugeWalk, 300, EstimatorPath::kEveryPoint},
+    };
+    for (const auto& c : cases) {
+        std::mt19937_64 rng(c.n * 7 + 1);
+        const auto window = c.generate(rng, c.n);
+        std::vector<double> slopes(c.n);
+        std::vector<double> pointMedians(c.n);
+        const kelvara::PathResult got = kelvara::repeatedMedianSlopeAndPath(
+            window.data(), static_cast<std::int32_t>(c.n), slopes.data(), pointMedians.data(),
+            kelvara::platformHeap());
+        EXPECT_STREQ(nameOf(got.path), nameOf(c.path)) << c.kind << ", n = " << c.n;
+        const double expected = estimate<ReferenceEstimator>(window);
+        EXPECT_TRUE(sameResult(got.slope, expected))
+            << c.kind << ", n = " << c.n << ": " << describe(got.slope) << ", reference "
+            << describe(expected);
+    }
+}
+
+}  // namespace
