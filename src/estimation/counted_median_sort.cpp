@@ -11,9 +11,10 @@
 namespace kelvara {
 namespace {
 
-// Ranges of at most this many points have all their medians computed
-// rather than counted: about where two counting passes cost more.
-constexpr std::int32_t kComputedRangeMaxPoints = 48;
+// A partition with at most this many undecided points per merge level of
+// a counting pass (log2 n of them) has their medians computed rather than
+// counted: about where two counting passes cost more.
+constexpr std::int32_t kComputedPointsPerLevel = 8;
 
 // A point's median against the value of the last classification.
 enum Order : unsigned char { kOrderOpen, kOrderBelow, kOrderEqual, kOrderAbove };
@@ -22,14 +23,20 @@ struct MedianOracle {
     const CountingPass* pass;
     WindowClass windowClass;
     bool noTinySlopes;
+    MedianSeeds seeds;
     std::int32_t pointLower;  // middle indices of a point's n - 1 slopes
     std::int32_t pointUpper;
-    double* values;           // values[p], once known[p]: point p's median
-    unsigned char* known;     // (the sign of a zero unspecified)
     unsigned char* orders;    // Order of each point against classifiedValue
     bool classified;
     double classifiedValue;
+    std::int32_t computedMaxPoints;  // undecided points worth computing
 };
+
+std::int32_t computedMaxPoints(std::int32_t n) {
+    std::int32_t levels = 0;
+    for (std::int64_t width = 1; width < n; width *= 2) ++levels;
+    return kComputedPointsPerLevel * levels;
+}
 
 // A point of the sorted array; compares as its median does.
 struct MedianHandle {
@@ -38,13 +45,14 @@ struct MedianHandle {
 };
 
 double medianOf(MedianOracle* oracle, std::int32_t p) {
-    if (oracle->known[p] == 0) {
+    if (oracle->seeds.known[p] == 0) {
         const CountingPass& pass = *oracle->pass;
         // The pass's keys are free between passes.
-        oracle->values[p] = pointMedianValue(pass.window, pass.n, p, oracle->windowClass, pass.keys);
-        oracle->known[p] = 1;
+        oracle->seeds.values[p] =
+            pointMedianValue(pass.window, pass.n, p, oracle->windowClass, pass.keys);
+        oracle->seeds.known[p] = 1;
     }
-    return oracle->values[p];
+    return oracle->seeds.values[p];
 }
 
 int compareValues(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
@@ -53,17 +61,29 @@ int orderSign(unsigned char order) {
     return order == kOrderBelow ? -1 : (order == kOrderAbove ? 1 : 0);
 }
 
+// Sign of median(p) - v from the seeds or the classification alone, or 2
+// when neither decides it. v is a median whose value is known.
+int seededSign(const MedianOracle* oracle, std::int32_t p, double v) {
+    const MedianSeeds& seeds = oracle->seeds;
+    if (seeds.seeds[p] == kSeedBelowLow && v >= seeds.low) return -1;
+    if (seeds.seeds[p] == kSeedAtOrAboveHigh && v < seeds.high) return 1;
+    if (oracle->classified && v == oracle->classifiedValue && oracle->orders[p] != kOrderOpen) {
+        return orderSign(oracle->orders[p]);
+    }
+    return 2;
+}
+
 // Sign of median(p) - median(q), the zeros' signs aside.
 int compareMedians(MedianOracle* oracle, std::int32_t p, std::int32_t q) {
-    if (oracle->classified) {
-        if (oracle->known[q] != 0 && oracle->values[q] == oracle->classifiedValue &&
-            oracle->orders[p] != kOrderOpen) {
-            return orderSign(oracle->orders[p]);
-        }
-        if (oracle->known[p] != 0 && oracle->values[p] == oracle->classifiedValue &&
-            oracle->orders[q] != kOrderOpen) {
-            return -orderSign(oracle->orders[q]);
-        }
+    const unsigned char* known = oracle->seeds.known;
+    const double* values = oracle->seeds.values;
+    if (known[p] != 0 && known[q] != 0) return compareValues(values[p], values[q]);
+    if (known[q] != 0) {
+        const int sign = seededSign(oracle, p, values[q]);
+        if (sign != 2) return sign;
+    } else if (known[p] != 0) {
+        const int sign = seededSign(oracle, q, values[p]);
+        if (sign != 2) return -sign;
     }
     return compareValues(medianOf(oracle, p), medianOf(oracle, q));
 }
@@ -134,18 +154,13 @@ void classify(MedianOracle* oracle, double v) {
     oracle->classifiedValue = v;
 }
 
-// Before each partition: a small range has its medians computed; a large
-// one has every point ordered against its pivot, the median of three of
-// its first, middle and last elements (sort_steps.h).
+// Before each partition of a range: its pivot is the median of three of
+// its first, middle and last elements (sort_steps.h). Where too few of its
+// points are undecided against the pivot to pay for two counting passes,
+// their medians are computed; otherwise every point is ordered against it.
 struct PreparePartition {
     MedianOracle* oracle;
     void operator()(MedianHandle* entries, sort_to_middle::Range range) const {
-        if (range.high - range.low + 1 <= kComputedRangeMaxPoints) {
-            for (std::int32_t i = range.low; i <= range.high; ++i) {
-                medianOf(oracle, entries[i].point);
-            }
-            return;
-        }
         const double first = medianOf(oracle, entries[range.low].point);
         const double middle =
             medianOf(oracle, entries[range.low + (range.high - range.low) / 2].point);
@@ -153,7 +168,19 @@ struct PreparePartition {
         const double low = first < middle ? first : middle;
         const double high = first < middle ? middle : first;
         const double pivot = last < low ? low : (last < high ? last : high);
-        if (!(oracle->classified && oracle->classifiedValue == pivot)) classify(oracle, pivot);
+        std::int32_t undecided = 0;
+        for (std::int32_t i = range.low; i <= range.high; ++i) {
+            const std::int32_t p = entries[i].point;
+            undecided += (oracle->seeds.known[p] == 0 && seededSign(oracle, p, pivot) == 2) ? 1 : 0;
+        }
+        if (undecided > oracle->computedMaxPoints) {
+            classify(oracle, pivot);
+            return;
+        }
+        for (std::int32_t i = range.low; i <= range.high; ++i) {
+            const std::int32_t p = entries[i].point;
+            if (seededSign(oracle, p, pivot) == 2) medianOf(oracle, p);
+        }
     }
 };
 
@@ -161,26 +188,27 @@ struct PreparePartition {
 
 std::size_t countedMedianSortBytes(std::int32_t n) {
     const auto count = static_cast<std::size_t>(n);
-    const std::size_t flagBytes = (2 * count + 7) / 8 * 8;
+    const std::size_t flagBytes = (3 * count + 7) / 8 * 8;
     return count * (sizeof(MedianHandle) + sizeof(double)) + flagBytes;
 }
 
-double sortedMiddleOfCountedMedians(const CountingPass& pass, bool noTinySlopes,
-                                    void* memory) {
-    const std::int32_t n = pass.n;
+MedianSeeds seedsIn(void* memory, std::int32_t n, double low, double high) {
     const auto count = static_cast<std::size_t>(n);
+    auto* values = reinterpret_cast<double*>(static_cast<MedianHandle*>(memory) + count);
+    auto* flags = reinterpret_cast<unsigned char*>(values + count);
+    for (std::size_t p = 0; p < 2 * count; ++p) flags[p] = 0;
+    return MedianSeeds{low, high, flags, values, flags + count};
+}
+
+double sortedMiddleOfCountedMedians(const CountingPass& pass, bool noTinySlopes,
+                                    const MedianSeeds& seeds, void* memory) {
+    const std::int32_t n = pass.n;
     auto* handles = static_cast<MedianHandle*>(memory);
-    auto* values = reinterpret_cast<double*>(handles + count);
-    auto* known = reinterpret_cast<unsigned char*>(values + count);
-    MedianOracle oracle{&pass,           classifyWindow(pass.window, n),
-                        noTinySlopes,    (n - 2) / 2,
-                        (n - 1) / 2,     values,
-                        known,           known + count,
-                        false,           0.0};
-    for (std::int32_t p = 0; p < n; ++p) {
-        handles[p] = MedianHandle{&oracle, p};
-        known[p] = 0;
-    }
+    // The orders follow the seeds' two flag arrays.
+    unsigned char* orders = seeds.known + n;
+    MedianOracle oracle{&pass, classifyWindow(pass.window, n), noTinySlopes, seeds, (n - 2) / 2,
+                        (n - 1) / 2, orders, false, 0.0, computedMaxPoints(n)};
+    for (std::int32_t p = 0; p < n; ++p) handles[p] = MedianHandle{&oracle, p};
     const std::int32_t lower = (n - 1) / 2;
     const std::int32_t upper = n % 2 == 0 ? lower + 1 : lower;
     sort_to_middle::followSortToMiddle(handles, n, lower, upper, PreparePartition{&oracle});

@@ -6,6 +6,7 @@
 
 #include "estimation/counted_median_sort.h"
 #include "estimation/exact_slope_compare.h"
+#include "estimation/kernel_choice.h"
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_counting.h"
@@ -59,6 +60,10 @@ constexpr std::int32_t kPointsPerSample = 16;
 constexpr std::int32_t kMinSampleSize = 64;
 constexpr std::int32_t kMaxSampleSize = 512;
 constexpr std::int32_t kSamplePartners = 512;
+// Larger windows give each sampled point at least n / this many partners:
+// a sharper first bracket saves counting passes, each of which costs far
+// more than the sample.
+constexpr std::int32_t kPointsPerSamplePartner = 128;
 // First thresholds: the sample's middle rank plus and minus this many
 // standard deviations of that rank (sqrt(sample size) / 2).
 constexpr std::int32_t kSampleSigmas = 3;
@@ -91,32 +96,6 @@ enum : unsigned char {
     kMiddlesInside = kLowerMiddleInside | kUpperMiddleInside,
 };
 
-// Point j's median as literalPointMedian gives it, found among its slopes
-// in [low, high) and by their count below low; false when a middle slope
-// lies outside that range.
-bool boundedPointMedian(const double* window, std::int32_t n, std::int32_t j,
-                        double low, double high, double* slopes, double* median) {
-    const double atJ = window[j];
-    std::int32_t kept = 0;  // kept <= l: the writes never pass the reads
-    std::int32_t below = 0;
-    for (std::int32_t l = 0; l < n; ++l) {
-        if (l == j) continue;
-        const double slope = (window[l] - atJ) / static_cast<double>(j - l);
-        slopes[kept] = slope;
-        kept += (slope >= low && slope < high) ? 1 : 0;
-        below += slope < low ? 1 : 0;
-    }
-    const std::int32_t count = n - 1;
-    const std::int32_t lower = (count - 1) / 2 - below;
-    const std::int32_t upper = count / 2 - below;
-    if (lower < 0 || upper >= kept) return false;
-    selectNth(slopes, kept, lower);
-    *median = upper == lower
-                  ? slopes[lower]
-                  : midpoint(minimumOf(slopes + lower + 1, kept - lower - 1), slopes[lower]);
-    return true;
-}
-
 // The slopes of point j in order of l, as the sort's callers compute them
 // (no overflow at these magnitudes), and their median by selection. The sign
 // of a zero median is not the sort's; callers treat zeros as undecided.
@@ -136,11 +115,41 @@ double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
     return midpoint(minimumOf(slopes + lower + 1, count - lower - 1), slopes[lower]);
 }
 
-// Approximate median of point j's slopes, from about kSamplePartners of
-// them spread evenly over the window: good enough to place a threshold.
+// Point j's median as literalPointMedian gives it, found among its slopes
+// in [low, high) (finite bounds) and by their count below low; false when a
+// middle slope lies outside that range. The slopes are computed and counted
+// by the vector kernel, then the inside ones are moved to the front.
+bool boundedPointMedian(const double* window, std::int32_t n, std::int32_t j,
+                        double low, double high, double* slopes, double* median) {
+    // Above the closed bracket's top, the double below high: at least high.
+    const OutsideCounts outside =
+        pointSlopesCounting(window, n, j, Bracket{low, -nextAbove(-high)}, slopes);
+    const std::int32_t count = n - 1;
+    const std::int32_t lower = (count - 1) / 2 - outside.below;
+    const std::int32_t upper = count / 2 - outside.below;
+    const std::int32_t inside = count - outside.below - outside.above;
+    if (lower < 0 || upper >= inside) return false;
+    std::int32_t kept = 0;  // kept <= i: the writes never pass the reads
+    for (std::int32_t i = 0; i < count; ++i) {
+        const double slope = slopes[i];
+        slopes[kept] = slope;
+        // Two flags and an and, no branch: most slopes fall outside.
+        kept += static_cast<std::int32_t>(slope >= low) & static_cast<std::int32_t>(slope < high);
+    }
+    selectNth(slopes, kept, lower);
+    *median = upper == lower
+                  ? slopes[lower]
+                  : midpoint(minimumOf(slopes + lower + 1, kept - lower - 1), slopes[lower]);
+    return true;
+}
+
+// Approximate median of point j's slopes, from about kSamplePartners (or
+// n / kPointsPerSamplePartner) of them spread evenly over the window: good enough to place a threshold.
 double approximatePointMedian(const double* window, std::int32_t n, std::int32_t j,
                               double* slopes) {
-    const std::int32_t stride = n > kSamplePartners ? n / kSamplePartners : 1;
+    const std::int32_t partners =
+        n / kPointsPerSamplePartner > kSamplePartners ? n / kPointsPerSamplePartner : kSamplePartners;
+    const std::int32_t stride = n > partners ? n / partners : 1;
     const double atJ = window[j];
     std::int32_t count = 0;
     // 64 bits: the last step may pass 2^31 - 1.
@@ -405,24 +414,27 @@ enum class Finish { kFound, kZeroMiddle, kUndecided };
 
 // The final middle from the candidates' literal medians: found, a zero
 // (whose sign the sort of all medians decides), or undecided when a middle
-// rank falls outside the candidates inside the bounds.
-Finish finish(const Search& search, double* slopes, double* medians, double* slope) {
+// rank falls outside the candidates inside the bounds. What it learns of
+// every point goes to seeds, for that sort.
+Finish finish(const Search& search, double* slopes, double* medians, MedianSeeds* seeds,
+              double* slope) {
     const CountingPass& pass = search.pass;
     std::int32_t below = search.settledBelow;
     std::int32_t inside = 0;
     const bool oneValue = boundsHoldOneValue(search);
     for (std::int32_t j = 0; j < pass.n; ++j) {
         const unsigned char state = search.states[j];
+        if ((state & kSettledBelow) != 0) seeds->seeds[j] = kSeedBelowLow;
+        if ((state & kSettledAbove) != 0) seeds->seeds[j] = kSeedAtOrAboveHigh;
         if ((state & kSettled) != 0) continue;
-        if (oneValue && (state & kMiddlesInside) == kMiddlesInside) {
-            medians[inside++] = search.low.t;
-            continue;
-        }
-        double median = 0.0;
-        if (!boundedPointMedian(pass.window, pass.n, j, search.low.t, search.high.t,
+        double median = search.low.t;
+        if (!(oneValue && (state & kMiddlesInside) == kMiddlesInside) &&
+            !boundedPointMedian(pass.window, pass.n, j, search.low.t, search.high.t,
                                 slopes, &median)) {
             median = literalPointMedian(pass.window, pass.n, j, slopes);
         }
+        seeds->values[j] = median;
+        seeds->known[j] = 1;
         if (median < search.low.t) {
             ++below;
         } else if (median < search.high.t) {
@@ -521,9 +533,12 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
         const std::int32_t open = openCandidates(search);
         found = open <= kFinalCandidates || open <= n / kStalledCandidateShare;
     }
-    const Finish finished = found ? finish(search, slopes, pointMedians, slope) : Finish::kUndecided;
+    MedianSeeds seeds = seedsIn(extra.sortMemory, n, search.low.t, search.high.t);
+    const Finish finished =
+        found ? finish(search, slopes, pointMedians, &seeds, slope) : Finish::kUndecided;
     if (finished == Finish::kZeroMiddle) {
-        *slope = sortedMiddleOfCountedMedians(search.pass, search.noTinySlopes, extra.sortMemory);
+        *slope = sortedMiddleOfCountedMedians(search.pass, search.noTinySlopes, seeds,
+                                              extra.sortMemory);
     }
     heap.release(block);
     return finished != Finish::kUndecided;

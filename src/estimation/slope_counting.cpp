@@ -18,20 +18,19 @@ constexpr double kKeyErrorBound = 0x1p-49;
 constexpr std::int64_t kBandStepsPerPoint = 4;
 constexpr std::int64_t kBandStepsMin = 4096;
 
-// How the merge orders two keys. Where the window's differences are exact,
-// keys closer than margin are ordered by the exact comparison of their
-// pair's slope with t: the order of the exact keys, a total order, so the
-// merge's counts are exact and there is no band. Otherwise the order is
+// How the merge orders two keys. Where the window's differences are exact
+// (Exact), keys closer than margin are ordered by the exact comparison of
+// their pair's slope with t: the order of the exact keys, a total order, so
+// the merge's counts are exact and there is no band. Otherwise the order is
 // the double keys' and equal keys are ordered by position as t's sign says
-// (for equal samples that is right: their slope is a zero, below t exactly
-// when t > 0, and then the exact keys rise with the position); the band
-// settles the rest.
+// (TiesBelow: t > 0; for equal samples that is right: their slope is a
+// zero, below t exactly when t > 0, and then the exact keys rise with the
+// position); the band settles the rest. Both are template parameters, so
+// that the merge's one comparison compiles to a flag, not a branch.
 struct MergeContext {
     const double* window;
     SlopeThreshold threshold;
     double margin;
-    bool differencesExact;
-    bool equalKeysBelow;  // t > 0
 };
 
 // The arrays of one merge level: sorted runs in, merged runs out.
@@ -67,27 +66,33 @@ Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
 
 // Whether the left key goes first (its earlier point l's slope with the
 // right one's r counts as below t).
+template <bool Exact, bool TiesBelow>
 inline bool leftFirst(const MergeContext& context, double left, double right,
                       std::int32_t l, std::int32_t r) {
-    const double gap = right - left;
-    if (context.differencesExact &&
-        __builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
-        return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+    if (Exact) {
+        const double gap = right - left;
+        if (__builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
+            return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+        }
+        return gap > 0.0;
     }
-    return gap > 0.0 || (gap == 0.0 && context.equalKeysBelow);
+    return TiesBelow ? left <= right : left < right;
 }
 
 // The steps have no branch on the data but for the rare exact comparison
-// (which side is taken is unpredictable): the side is a mask, and cursors of an exhausted run are
-// clamped to readable places and masked out.
+// (which side is taken is unpredictable): the side is a mask, and cursors
+// of an exhausted run are clamped to readable places and masked out.
+template <bool Exact, bool TiesBelow>
 inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
     const std::int32_t i = m->i;
     const std::int32_t j = m->j;
+    const std::int32_t il = i < m->middle ? i : m->middle - 1;
     const std::int32_t jr = j < m->end ? j : m->end - 1;
-    const bool both = i < m->middle && j < m->end;
-    const bool below = both && leftFirst(context, a.keys[i], a.keys[jr],
-                                         a.points[i].position, a.points[jr].position);
-    const std::int32_t takeLeft = (i < m->middle && (j >= m->end || below)) ? 1 : 0;
+    const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[jr],
+                                                   a.points[il].position, a.points[jr].position);
+    const std::int32_t leftLeft = i < m->middle ? 1 : 0;
+    const std::int32_t rightDone = j >= m->end ? 1 : 0;
+    const std::int32_t takeLeft = leftLeft & (rightDone | static_cast<std::int32_t>(below));
     const std::int32_t mask = -takeLeft;
     const std::int32_t from = j ^ ((i ^ j) & mask);
     const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
@@ -98,15 +103,19 @@ inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* 
     m->j = j + 1 - takeLeft;
 }
 
+template <bool Exact, bool TiesBelow>
 inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
     const std::int32_t ib = m->ib;
     const std::int32_t jb = m->jb;
+    // Clamped to readable places, in either run: the last run of a level
+    // may have an empty right part.
     const std::int32_t il = ib >= m->begin ? ib : m->begin;
-    const std::int32_t jr = jb >= m->middle ? jb : m->middle;
-    const bool both = ib >= m->begin && jb >= m->middle;
-    const bool below = both && leftFirst(context, a.keys[il], a.keys[jr],
-                                         a.points[il].position, a.points[jr].position);
-    const std::int32_t takeRight = (jb >= m->middle && (ib < m->begin || below)) ? 1 : 0;
+    const std::int32_t jr = jb >= m->middle ? jb : m->end - 1;
+    const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[jr],
+                                                   a.points[il].position, a.points[jr].position);
+    const std::int32_t rightLeft = jb >= m->middle ? 1 : 0;
+    const std::int32_t leftDone = ib < m->begin ? 1 : 0;
+    const std::int32_t takeRight = rightLeft & (leftDone | static_cast<std::int32_t>(below));
     const std::int32_t mask = -takeRight;
     const std::int32_t from = ib ^ ((ib ^ jb) & mask);
     const std::int32_t add =
@@ -120,23 +129,25 @@ inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m
 
 // A whole merge on its own; an odd element left in the middle is taken
 // from the front.
+template <bool Exact, bool TiesBelow>
 void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t begin,
                std::int32_t middle, std::int32_t end) {
     Merge m = startMerge(begin, middle, end);
     for (std::int32_t step = 0; step < (end - begin) / 2; ++step) {
-        frontStep(context, a, &m);
-        backStep(context, a, &m);
+        frontStep<Exact, TiesBelow>(context, a, &m);
+        backStep<Exact, TiesBelow>(context, a, &m);
     }
-    if (m.front == m.back) frontStep(context, a, &m);
+    if (m.front == m.back) frontStep<Exact, TiesBelow>(context, a, &m);
 }
 
 // One level of the bottom-up merge sort: runs of width merged pairwise.
+template <bool Exact, bool TiesBelow>
 void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t n,
                 std::int64_t width) {
     for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
         const std::int64_t middle = begin + width < n ? begin + width : n;
         const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
-        mergeRuns(context, a, static_cast<std::int32_t>(begin),
+        mergeRuns<Exact, TiesBelow>(context, a, static_cast<std::int32_t>(begin),
                   static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
     }
 }
@@ -198,8 +209,8 @@ bool settleBand(Band* band, std::int32_t n, const double* keys, CountedPoint* po
 const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
     const std::int32_t n = pass.n;
     const double margin = kKeyErrorBound * (pass.magnitude + std::fabs(t) * n);
-    const MergeContext context{pass.window, makeSlopeThreshold(t), margin,
-                               pass.differencesExact, t > 0.0};
+    const MergeContext context{pass.window, makeSlopeThreshold(t), margin};
+    const bool tiesBelow = t > 0.0;
     double* keys = pass.keys;
     double* outKeys = pass.spareKeys;
     CountedPoint* points = pass.points;
@@ -209,7 +220,14 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
         points[p] = CountedPoint{p, 0};
     }
     for (std::int64_t width = 1; width < n; width *= 2) {
-        mergeLevel(context, MergeArrays{keys, points, outKeys, outPoints}, n, width);
+        const MergeArrays arrays{keys, points, outKeys, outPoints};
+        if (pass.differencesExact) {
+            mergeLevel<true, false>(context, arrays, n, width);
+        } else if (tiesBelow) {
+            mergeLevel<false, true>(context, arrays, n, width);
+        } else {
+            mergeLevel<false, false>(context, arrays, n, width);
+        }
         double* const swapKeys = keys;
         keys = outKeys;
         outKeys = swapKeys;
