@@ -72,8 +72,12 @@ constexpr std::int32_t kSampleSigmas = 3;
 constexpr double kSpreadPerRootCandidate = 2.0;
 // Sampled medians between two bounds that are enough to place a threshold.
 constexpr std::int32_t kMinSampleInside = 24;
-// Candidates at which the search stops and their medians are computed.
+// Candidates at which the search stops and their medians are computed: at
+// least kFinalCandidates, and kFinalCandidatesPerLevel for each merge level
+// of a counting pass (log2 n of them), where one more pass would cost
+// about as much as the medians it spares.
 constexpr std::int32_t kFinalCandidates = 96;
+constexpr std::int32_t kFinalCandidatesPerLevel = 6;
 // A round that removes less than 1 / kStallShare of the candidates stalls.
 constexpr std::int32_t kStallShare = 8;
 // Counting passes before the search counts as stalled.
@@ -187,7 +191,15 @@ struct Search {
     const double* sample;        // approximate sampled medians, ascending
     std::int32_t sampleSize;
     bool noTinySlopes;           // no slope strictly between 0 and kMinSlopeThreshold
+    std::int32_t finalCandidates;  // candidates the finish takes
 };
+
+std::int32_t finalCandidatesFor(std::int32_t n) {
+    std::int32_t levels = 0;
+    for (std::int64_t width = 1; width < n; width *= 2) ++levels;
+    const std::int32_t perLevel = kFinalCandidatesPerLevel * levels;
+    return perLevel > kFinalCandidates ? perLevel : kFinalCandidates;
+}
 
 std::int32_t candidateCount(const Search& search) {
     return search.pass.n - search.settledBelow - search.settledAbove;
@@ -391,7 +403,7 @@ void boundTiedValue(Search* search, double* slopes) {
 // value; gives up after kMaxPasses passes or two rounds without progress.
 void narrow(Search* search, double* slopes) {
     int stalledRounds = 0;
-    while (candidateCount(*search) > kFinalCandidates && !boundsHoldOneValue(*search) &&
+    while (candidateCount(*search) > search->finalCandidates && !boundsHoldOneValue(*search) &&
            search->passes < kMaxPasses && stalledRounds < 2) {
         const std::int32_t before = candidateCount(*search);
         const double spread =
@@ -521,7 +533,8 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
         0,
         nullptr,
         0,
-        comparable.lowestBit >= kNoTinySlopesLowestBit};
+        comparable.lowestBit >= kNoTinySlopesLowestBit,
+        finalCandidatesFor(n)};
     double sample[kMaxSampleSize];
     search.sample = sample;
     search.sampleSize = n / kPointsPerSample < kMinSampleSize   ? kMinSampleSize
@@ -531,7 +544,7 @@ bool largeWindowRepeatedMedian(const double* window, std::int32_t n,
     if (found) {
         narrow(&search, slopes);
         const std::int32_t open = openCandidates(search);
-        found = open <= kFinalCandidates || open <= n / kStalledCandidateShare;
+        found = open <= search.finalCandidates || open <= n / kStalledCandidateShare;
     }
     MedianSeeds seeds = seedsIn(extra.sortMemory, n, search.low.t, search.high.t);
     const Finish finished =

@@ -1,6 +1,7 @@
 #include "estimation/slope_counting.h"
 
 #include <cmath>
+#include <utility>
 
 #include "estimation/exact_slope_compare.h"
 
@@ -17,6 +18,9 @@ constexpr double kKeyErrorBound = 0x1p-49;
 // plus kBandStepsMin before the pass is dropped as too tied.
 constexpr std::int64_t kBandStepsPerPoint = 4;
 constexpr std::int64_t kBandStepsMin = 4096;
+// Points whose merge levels run together, while their keys and counts
+// (16 bytes a point, twice) stay in a core's cache.
+constexpr std::int64_t kCacheBlockPoints = 16384;
 
 // How the merge orders two keys. Where the window's differences are exact
 // (Exact), keys closer than margin are ordered by the exact comparison of
@@ -140,15 +144,29 @@ void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t b
     if (m.front == m.back) frontStep<Exact, TiesBelow>(context, a, &m);
 }
 
-// One level of the bottom-up merge sort: runs of width merged pairwise.
+// One level of the bottom-up merge sort over [first, last): runs of width
+// merged pairwise.
 template <bool Exact, bool TiesBelow>
-void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int32_t n,
-                std::int64_t width) {
-    for (std::int64_t begin = 0; begin < n; begin += 2 * width) {
-        const std::int64_t middle = begin + width < n ? begin + width : n;
-        const std::int64_t end = begin + 2 * width < n ? begin + 2 * width : n;
+void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int64_t first,
+                std::int64_t last, std::int64_t width) {
+    for (std::int64_t begin = first; begin < last; begin += 2 * width) {
+        const std::int64_t middle = begin + width < last ? begin + width : last;
+        const std::int64_t end = begin + 2 * width < last ? begin + 2 * width : last;
         mergeRuns<Exact, TiesBelow>(context, a, static_cast<std::int32_t>(begin),
                   static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
+    }
+}
+
+// mergeLevel for the window's kind of differences and t's sign.
+void mergeLevelAs(bool differencesExact, bool tiesBelow, const MergeContext& context,
+                  const MergeArrays& arrays, std::int64_t first, std::int64_t last,
+                  std::int64_t width) {
+    if (differencesExact) {
+        mergeLevel<true, false>(context, arrays, first, last, width);
+    } else if (tiesBelow) {
+        mergeLevel<false, true>(context, arrays, first, last, width);
+    } else {
+        mergeLevel<false, false>(context, arrays, first, last, width);
     }
 }
 
@@ -219,21 +237,36 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
         keys[p] = pass.window[p] + t * static_cast<double>(p);
         points[p] = CountedPoint{p, 0};
     }
-    for (std::int64_t width = 1; width < n; width *= 2) {
-        const MergeArrays arrays{keys, points, outKeys, outPoints};
-        if (pass.differencesExact) {
-            mergeLevel<true, false>(context, arrays, n, width);
-        } else if (tiesBelow) {
-            mergeLevel<false, true>(context, arrays, n, width);
-        } else {
-            mergeLevel<false, false>(context, arrays, n, width);
+    // The levels below kCacheBlockPoints run block by block, each block
+    // while it is in the cache; every block takes as many levels, so all
+    // end in the same array. The levels above run over the whole window.
+    const auto count = static_cast<std::int64_t>(n);
+    std::int64_t blockLevels = 0;
+    for (std::int64_t width = 1; width < count && width < kCacheBlockPoints; width *= 2) {
+        ++blockLevels;
+    }
+    for (std::int64_t first = 0; first < count; first += kCacheBlockPoints) {
+        const std::int64_t last = first + kCacheBlockPoints < count ? first + kCacheBlockPoints : count;
+        double* inKeys = keys;
+        double* toKeys = outKeys;
+        CountedPoint* inPoints = points;
+        CountedPoint* toPoints = outPoints;
+        for (std::int64_t level = 0, width = 1; level < blockLevels; ++level, width *= 2) {
+            mergeLevelAs(pass.differencesExact, tiesBelow, context,
+                         MergeArrays{inKeys, inPoints, toKeys, toPoints}, first, last, width);
+            std::swap(inKeys, toKeys);
+            std::swap(inPoints, toPoints);
         }
-        double* const swapKeys = keys;
-        keys = outKeys;
-        outKeys = swapKeys;
-        CountedPoint* const swapPoints = points;
-        points = outPoints;
-        outPoints = swapPoints;
+    }
+    if (blockLevels % 2 == 1) {
+        std::swap(keys, outKeys);
+        std::swap(points, outPoints);
+    }
+    for (std::int64_t width = std::int64_t{1} << blockLevels; width < count; width *= 2) {
+        mergeLevelAs(pass.differencesExact, tiesBelow, context,
+                     MergeArrays{keys, points, outKeys, outPoints}, 0, count, width);
+        std::swap(keys, outKeys);
+        std::swap(points, outPoints);
     }
     // At t = 0 the keys are the samples, whose order is the slopes' signs
     // exactly: there is no band.
