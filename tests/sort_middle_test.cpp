@@ -132,7 +132,7 @@ void expectEntry(const kelvara::MiddleEntry& entry, const std::vector<double>& i
 TEST(MiddleEntriesOfValues, NameTheZeroThatTheSortTakesToTheMiddle) {
     std::mt19937_64 rng(11);
     for (int trial = 0; trial < 3000; ++trial) {
-        const std::size_t n = 1 + rng() % 70;
+        const auto n = static_cast<std::size_t>(1 + rng() % 70);
         const auto input = pooled(rng, n, trial % 4 == 0);
         const auto lower = static_cast<std::int32_t>((n - 1) / 2);
         const auto upper = static_cast<std::int32_t>(n / 2);
