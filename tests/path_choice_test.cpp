@@ -85,4 +85,31 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
     }
 }
 
+// Windows whose result is a zero: the bracket gives up on them, and from a
+// few hundred points the large-window path takes them, as it takes those
+// of its own size.
+TEST(PathChoice, ZeroResultsOfTiedPricesTakeTheLargeWindowPath) {
+    namespace k = window_kinds;
+    for (std::size_t n : {300U, 1000U}) {
+        for (WindowGenerator generate : {k::threePriceLevels, k::flatCents}) {
+            std::mt19937_64 rng(n);
+            std::vector<double> window;
+            double expected = 1.0;
+            for (int attempt = 0; attempt < 50 && expected != 0.0; ++attempt) {
+                window = generate(rng, n);
+                expected = estimate<ReferenceEstimator>(window);
+            }
+            ASSERT_EQ(expected, 0.0) << "no zero result found, n = " << n;
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            const kelvara::PathResult got = kelvara::repeatedMedianSlopeAndPath(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(), pointMedians.data(),
+                kelvara::platformHeap());
+            EXPECT_STREQ(nameOf(got.path), nameOf(EstimatorPath::kLargeWindow)) << "n = " << n;
+            EXPECT_TRUE(sameResult(got.slope, expected))
+                << "n = " << n << ": " << describe(got.slope) << ", reference " << describe(expected);
+        }
+    }
+}
+
 }  // namespace

@@ -17,7 +17,8 @@
 //   - small windows without NaN slopes: all point medians one lane per
 //     point (lane_medians.h);
 //   - larger windows without NaN slopes or huge samples: a sampled bracket
-//     (bracketed_median.h);
+//     (bracketed_median.h), and from kLargeWindowFallbackMinPoints the
+//     large-window path where the bracket gives up;
 //   - everything else, and whatever a faster path gives up on: every
 //     point's median (exact_median.h), the sort run to the middle where it
 //     decides; a zero median's sign is worked out only where the sort of
@@ -29,6 +30,10 @@ namespace {
 // Windows of at least this many points try the large-window path first:
 // about where it overtakes the bracketed path on a walk of prices.
 constexpr std::int32_t kLargeWindowMinPoints = 700;
+// Smaller windows down to this size try it where the bracket gives up (a
+// zero or missed middle): from about here it beats every point's median on
+// windows of tied prices.
+constexpr std::int32_t kLargeWindowFallbackMinPoints = 256;
 
 bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
     return windowClass.plainArithmetic && windowClass.nanFree && n <= kLaneMaxPoints;
@@ -85,6 +90,10 @@ PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
         bracketedRepeatedMedian(window, n, windowClass, slopes, pointMedians,
                                 &result)) {
         return {result, EstimatorPath::kBracket};
+    }
+    if (n >= kLargeWindowFallbackMinPoints && n < kLargeWindowMinPoints &&
+        largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
+        return {result, EstimatorPath::kLargeWindow};
     }
     return {everyPointRepeatedMedian(window, n, windowClass, slopes, pointMedians),
             fitsLanes(windowClass, n) ? EstimatorPath::kLanes : EstimatorPath::kEveryPoint};
