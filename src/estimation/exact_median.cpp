@@ -124,6 +124,20 @@ bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
     return lower != 0.0 || upper != 0.0;
 }
 
+double medianAsSorted(double* values, std::int32_t count, double* scratch) {
+    if (!containsNaN(values, count)) {
+        for (std::int32_t i = 0; i < count; ++i) scratch[i] = values[i];
+        double median = 0.0;
+        if (medianBySelection(scratch, count, (count - 1) / 2, count % 2 == 0,
+                              &median)) {
+            return median;
+        }
+        const SharedZero zero = sharedZeroOf(values, count);
+        if (zero.shared) return zero.zero;
+    }
+    return medianBySortingToMiddle(values, count);
+}
+
 namespace {
 
 enum class ZeroSign { AsSorted, Any };

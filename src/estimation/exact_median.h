@@ -26,6 +26,11 @@ namespace kelvara {
 bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
                        bool evenTotal, double* median);
 
+// Median of values[0, count), count >= 1, as sorting them in their present
+// order would give, zeros' signs included. values is rearranged only where
+// the sort must run; scratch has room for count doubles.
+double medianAsSorted(double* values, std::int32_t count, double* scratch);
+
 // The repeated median of window[0, n) from its point medians, pointMedians
 // [0, n) in order of j, whose zeros may have any sign: as sorting the
 // medians with the sort's own zero signs would give. The middle is found by

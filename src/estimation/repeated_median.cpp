@@ -50,9 +50,10 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
                                 const WindowClass& windowClass, double* slopes,
                                 double* pointMedians) {
     // Zero medians' signs are worked out only for the zeros the final sort
-    // takes to the middle.
+    // takes to the middle, unless the lanes gave every sign.
     if (fitsLanes(windowClass, n)) {
-        chosenKernels().laneMedians(window, n, pointMedians);
+        const std::uint64_t unsignedZeros = chosenKernels().laneMedians(window, n, pointMedians);
+        if (unsignedZeros == 0) return medianAsSorted(pointMedians, n, slopes);
     } else {
         for (std::int32_t j = 0; j < n; ++j) {
             pointMedians[j] = pointMedianValue(window, n, j, windowClass, slopes);
