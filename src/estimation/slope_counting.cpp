@@ -49,23 +49,20 @@ struct MergeArrays {
 // earlier positions on the left, into [begin, end) of the output. Every
 // point gains the slopes below the threshold that it has with the other
 // run: a left point below a right one is below every later right one, and
-// a right point above a left one is above every earlier left one. The
-// smaller half is merged from the front, the rest from the back: two
-// independent chains of dependent loads that overlap in the pipeline.
+// a right point above a left one is above every earlier left one.
 struct Merge {
     std::int32_t begin;
     std::int32_t middle;
     std::int32_t end;
-    std::int32_t i;   // front cursors, left and right
+    std::int32_t i;    // cursors, left and right
     std::int32_t j;
-    std::int32_t ib;  // back cursors, left and right
-    std::int32_t jb;
-    std::int32_t front;  // next output from the front, from the back
-    std::int32_t back;
+    std::int32_t out;  // next output
 };
 
-Merge startMerge(std::int32_t begin, std::int32_t middle, std::int32_t end) {
-    return Merge{begin, middle, end, begin, middle, middle - 1, end - 1, begin, end - 1};
+Merge startMerge(std::int64_t begin, std::int64_t middle, std::int64_t end) {
+    const auto b = static_cast<std::int32_t>(begin);
+    const auto m = static_cast<std::int32_t>(middle);
+    return Merge{b, m, static_cast<std::int32_t>(end), b, m, b};
 }
 
 // Whether the left key goes first (its earlier point l's slope with the
@@ -83,14 +80,16 @@ inline bool leftFirst(const MergeContext& context, double left, double right,
     return TiesBelow ? left <= right : left < right;
 }
 
-// The steps have no branch on the data but for the rare exact comparison
-// (which side is taken is unpredictable): the side is a mask, and cursors
-// of an exhausted run are clamped to readable places and masked out.
+// One output of a merge. No branch on the data but for the rare exact
+// comparison (which side is taken is unpredictable): the side is a mask,
+// and a cursor of an exhausted run is clamped to a readable place and
+// masked out.
 template <bool Exact, bool TiesBelow>
-inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
     const std::int32_t i = m->i;
     const std::int32_t j = m->j;
     const std::int32_t il = i < m->middle ? i : m->middle - 1;
+    // The last run of a level may have an empty right part.
     const std::int32_t jr = j < m->end ? j : m->end - 1;
     const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[jr],
                                                    a.points[il].position, a.points[jr].position);
@@ -100,60 +99,35 @@ inline void frontStep(const MergeContext& context, const MergeArrays& a, Merge* 
     const std::int32_t mask = -takeLeft;
     const std::int32_t from = j ^ ((i ^ j) & mask);
     const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
-    a.outKeys[m->front] = a.keys[from];
-    a.outPoints[m->front] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    ++m->front;
+    a.outKeys[m->out] = a.keys[from];
+    a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    ++m->out;
     m->i = i + takeLeft;
     m->j = j + 1 - takeLeft;
 }
 
-template <bool Exact, bool TiesBelow>
-inline void backStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
-    const std::int32_t ib = m->ib;
-    const std::int32_t jb = m->jb;
-    // Clamped to readable places, in either run: the last run of a level
-    // may have an empty right part.
-    const std::int32_t il = ib >= m->begin ? ib : m->begin;
-    const std::int32_t jr = jb >= m->middle ? jb : m->end - 1;
-    const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[jr],
-                                                   a.points[il].position, a.points[jr].position);
-    const std::int32_t rightLeft = jb >= m->middle ? 1 : 0;
-    const std::int32_t leftDone = ib < m->begin ? 1 : 0;
-    const std::int32_t takeRight = rightLeft & (leftDone | static_cast<std::int32_t>(below));
-    const std::int32_t mask = -takeRight;
-    const std::int32_t from = ib ^ ((ib ^ jb) & mask);
-    const std::int32_t add =
-        (m->end - 1 - jb) ^ (((ib - m->begin + 1) ^ (m->end - 1 - jb)) & mask);
-    a.outKeys[m->back] = a.keys[from];
-    a.outPoints[m->back] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    --m->back;
-    m->jb = jb - takeRight;
-    m->ib = ib - 1 + takeRight;
-}
-
-// A whole merge on its own; an odd element left in the middle is taken
-// from the front.
-template <bool Exact, bool TiesBelow>
-void mergeRuns(const MergeContext& context, const MergeArrays& a, std::int32_t begin,
-               std::int32_t middle, std::int32_t end) {
-    Merge m = startMerge(begin, middle, end);
-    for (std::int32_t step = 0; step < (end - begin) / 2; ++step) {
-        frontStep<Exact, TiesBelow>(context, a, &m);
-        backStep<Exact, TiesBelow>(context, a, &m);
-    }
-    if (m.front == m.back) frontStep<Exact, TiesBelow>(context, a, &m);
-}
-
 // One level of the bottom-up merge sort over [first, last): runs of width
-// merged pairwise.
+// merged pairwise, two merges at a time where there are two: independent
+// chains of dependent loads that overlap in the pipeline.
 template <bool Exact, bool TiesBelow>
 void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int64_t first,
                 std::int64_t last, std::int64_t width) {
-    for (std::int64_t begin = first; begin < last; begin += 2 * width) {
+    std::int64_t begin = first;
+    for (; begin + 4 * width <= last; begin += 4 * width) {
+        Merge x = startMerge(begin, begin + width, begin + 2 * width);
+        Merge y = startMerge(begin + 2 * width, begin + 3 * width, begin + 4 * width);
+        for (std::int64_t step = 0; step < 2 * width; ++step) {
+            mergeStep<Exact, TiesBelow>(context, a, &x);
+            mergeStep<Exact, TiesBelow>(context, a, &y);
+        }
+    }
+    for (; begin < last; begin += 2 * width) {
         const std::int64_t middle = begin + width < last ? begin + width : last;
         const std::int64_t end = begin + 2 * width < last ? begin + 2 * width : last;
-        mergeRuns<Exact, TiesBelow>(context, a, static_cast<std::int32_t>(begin),
-                  static_cast<std::int32_t>(middle), static_cast<std::int32_t>(end));
+        Merge x = startMerge(begin, middle, end);
+        for (std::int64_t step = begin; step < end; ++step) {
+            mergeStep<Exact, TiesBelow>(context, a, &x);
+        }
     }
 }
 
