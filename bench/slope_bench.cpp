@@ -141,19 +141,28 @@ double KELVARA_CALL unguardedCall(const double* samples, std::int32_t fromEnd,
         kelvara::platformHeap(), estimateWithPlatformHeap);
 }
 
-// What the guard costs where it weighs most, on the smallest window: the
-// median over rounds of export time / unguardedCall time, at least 15
-// rounds (they are short).
-constexpr std::int32_t kGuardWindow = 8;
+// What the guard costs where it weighs most, on the smallest windows: per
+// size, the median over rounds of the export's time per call, of
+// unguardedCall's and of their ratio, at least 15 rounds (they are short).
+constexpr std::int32_t kGuardWindows[] = {2, 3, 4, 5, 6, 7, 8};
 constexpr int kGuardRounds = 15;
 
-Measurement measureGuard(KelvaraRepeatedMedianFn exported,
-                         const kelvara_test::WindowKind& kind, int rounds) {
-    const Windows windows = makeWindows(kind, kGuardWindow, kMaxWindowsPerRound);
+struct GuardMeasurement {
+    double exportNanoseconds;
+    double unguardedNanoseconds;
+    double ratio;
+    bool agree;
+};
+
+GuardMeasurement measureGuard(KelvaraRepeatedMedianFn exported,
+                              const kelvara_test::WindowKind& kind, std::int32_t n,
+                              int rounds) {
+    const Windows windows = makeWindows(kind, n, kMaxWindowsPerRound);
     std::vector<double> guarded(static_cast<std::size_t>(windows.count));
     std::vector<double> plain(guarded.size());
     std::vector<double> ratios;
     std::vector<double> exportTimes;
+    std::vector<double> unguardedTimes;
     bool agree = true;
     for (int round = 0; round < std::max(rounds, kGuardRounds); ++round) {
         const double guardedTime = runAll(exported, windows, &guarded);
@@ -163,8 +172,29 @@ Measurement measureGuard(KelvaraRepeatedMedianFn exported,
         }
         ratios.push_back(guardedTime / plainTime);
         exportTimes.push_back(guardedTime / windows.count * 1e9);
+        unguardedTimes.push_back(plainTime / windows.count * 1e9);
     }
-    return Measurement{median(ratios), median(exportTimes), agree};
+    return GuardMeasurement{median(exportTimes), median(unguardedTimes), median(ratios),
+                            agree};
+}
+
+// The fixed cost table; false when guarded and unguarded results differ.
+bool printGuardTable(KelvaraRepeatedMedianFn exported,
+                     const kelvara_test::WindowKind& kind, int rounds) {
+    std::printf("floating-point guard, %s: ns/call\n", kind.name);
+    std::printf("%6s %9s %11s %9s\n", "window", "export", "unguarded", "ratio");
+    bool agree = true;
+    for (const std::int32_t n : kGuardWindows) {
+        const GuardMeasurement m = measureGuard(exported, kind, n, rounds);
+        std::printf("%6d %9.1f %11.1f %9.3f\n", n, m.exportNanoseconds,
+                    m.unguardedNanoseconds, m.ratio);
+        std::fflush(stdout);
+        if (!m.agree) {
+            std::fprintf(stderr, "floating-point guard, window %d: results differ\n", n);
+            agree = false;
+        }
+    }
+    return agree;
 }
 
 // Keeps both sides busy for a while before anything is timed, so that the
@@ -310,14 +340,6 @@ int main(int argc, char** argv) {
         std::printf("%6d %9.0f%s\n", n, walkNanoseconds, row.c_str());
         std::fflush(stdout);
     }
-    const Measurement guard = measureGuard(exported, kinds.front(), rounds);
-    std::printf("floating-point guard, window %d, %s: export %.1f ns/call, "
-                "export time / unguarded time %.3f\n",
-                kGuardWindow, kinds.front().name, guard.exportNanoseconds,
-                guard.ratio);
-    if (!guard.agree) {
-        std::fprintf(stderr, "floating-point guard: results differ\n");
-        allAgree = false;
-    }
+    allAgree &= printGuardTable(exported, kinds.front(), rounds);
     return allAgree ? 0 : 1;
 }

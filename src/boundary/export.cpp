@@ -21,8 +21,8 @@ double estimateWithPlatformHeap(const double* window, std::int32_t n,
 // MXCSR is back in place when it returns.
 double slopeInDefaultEnvironment(const kelvara::WindowRequest& request) {
     const kelvara::DefaultFloatEnvironment environment;
-    return kelvara::evaluateRequest(request, kelvara::platformHeap(),
-                                    estimateWithPlatformHeap);
+    return kelvara::DefaultFloatEnvironment::settled(kelvara::evaluateRequest(
+        request, kelvara::platformHeap(), estimateWithPlatformHeap));
 }
 
 }  // namespace
