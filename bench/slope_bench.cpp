@@ -40,6 +40,12 @@ constexpr std::int32_t kDefaultSizes[] = {8,  10, 12,  14,  16,  18,  20,   24, 
 constexpr double kSlopesPerRound = 2e7;
 constexpr std::int32_t kMaxWindowsPerRound = 20000;
 
+// The reference, which takes no further block from the heap.
+double referenceSlope(const double* window, std::int32_t n, double* slopes,
+                      double* pointMedians, const kelvara::Heap& /*heap*/) {
+    return kelvara_reference::repeatedMedianSlope(window, n, slopes, pointMedians);
+}
+
 // The reference behind the export's own argument checks, window copy and
 // heap, so both sides pay the same per-call overhead.
 double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
@@ -47,7 +53,7 @@ double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t startPosition) {
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
-        kelvara::platformHeap(), kelvara_reference::repeatedMedianSlope);
+        kelvara::platformHeap(), referenceSlope);
 }
 
 // Distinct windows of one kind, each stored with one sample after it (an
@@ -127,18 +133,13 @@ Measurement measure(KelvaraRepeatedMedianFn exported, const Windows& windows, in
 // The library's own estimator as the export calls it, behind the same
 // checks, copy and heap, but without the export's floating-point
 // environment guard.
-double estimateWithPlatformHeap(const double* window, std::int32_t n,
-                                double* slopes, double* pointMedians) {
-    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
-                                        kelvara::platformHeap());
-}
-
 double KELVARA_CALL unguardedCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t windowSize, std::int32_t sampleCount,
                                   std::int32_t startPosition) {
+    const kelvara::WindowEstimator estimate = kelvara::repeatedMedianSlope;
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
-        kelvara::platformHeap(), estimateWithPlatformHeap);
+        kelvara::platformHeap(), estimate);
 }
 
 // What the guard costs where it weighs most, on the smallest windows: per
@@ -218,10 +219,14 @@ std::int32_t windowsPerRound(std::int32_t n) {
 }
 
 // The estimator without the large-window path: no heap for its block.
+double withoutBlock(const double* window, std::int32_t n, double* slopes,
+                    double* pointMedians, const kelvara::Heap& /*heap*/) {
+    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians);
+}
+
 double KELVARA_CALL quadraticCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t windowSize, std::int32_t sampleCount,
                                   std::int32_t startPosition) {
-    const kelvara::WindowEstimator withoutBlock = kelvara::repeatedMedianSlope;
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
         kelvara::platformHeap(), withoutBlock);
