@@ -14,7 +14,7 @@
 //     (constant_window.h);
 //   - large windows whose differences are exact: counting slopes below
 //     thresholds, O(n log n) expected (large_window.h);
-//   - small windows without NaN slopes: all point medians one lane per
+//   - small windows without NaN slopes or huge samples: one lane per
 //     point (lane_medians.h), a zero median per point by the exact path;
 //   - larger windows without NaN slopes or huge samples: a sampled bracket
 //     (bracketed_median.h);
@@ -30,11 +30,11 @@ namespace {
 constexpr std::int32_t kLargeWindowMinPoints = 700;
 
 bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
-    return windowClass.plainArithmetic && windowClass.nanFree && n <= kLaneMaxPoints;
+    return windowClass.plainArithmetic && windowClass.noNaNSlope && n <= kLaneMaxPoints;
 }
 
 bool fitsBracket(const WindowClass& windowClass, std::int32_t n) {
-    return windowClass.plainArithmetic && windowClass.nanFree && n >= kBracketMinPoints;
+    return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= kBracketMinPoints;
 }
 
 static_assert(kBracketMinPoints == kLaneMaxPoints + 1,
