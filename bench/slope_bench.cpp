@@ -13,6 +13,12 @@
 // large-window path (the quadratic path) and the plain reference, each
 // through the export's checks, copy and heap; the slower two only up to the
 // sizes where they finish in reasonable time.
+//
+// Distance to the machine's limit: kelvara_bench --bound [rounds
+// [windowSize...]] times the export, the reference and the slope-only
+// bound (slope_bound.h) on sliding windows of one cents walk, alternating
+// the three in rounds, and prints the medians of the per-round ratios
+// reference / export and export / bound.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +36,7 @@
 #include "estimation/repeated_median.h"
 #include "kelvara_loader.h"
 #include "reference/reference_repeated_median.h"
+#include "slope_bound.h"
 #include "window_kinds.h"
 
 namespace {
@@ -292,16 +300,123 @@ int runSingleWindows(const std::vector<std::int32_t>& sizes,
     return 0;
 }
 
+constexpr std::int32_t kDefaultBoundSizes[] = {8,  16, 24,  32,  48,  64,
+                                               65, 100, 128, 200, 256, 1024};
+
+// count + n + 1 samples of a cents walk: windows start at 0 ... count - 1,
+// each ending before the last sample.
+struct SlidingWindows {
+    std::int32_t size;
+    std::int32_t count;
+    std::vector<double> series;
+};
+
+SlidingWindows makeSlidingWindows(std::int32_t n, std::int32_t count) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 104729u + 3);
+    return SlidingWindows{
+        n, count,
+        kelvara_test::window_kinds::centsWalk(rng, static_cast<std::size_t>(count + n + 1))};
+}
+
+double runSliding(KelvaraRepeatedMedianFn call, const SlidingWindows& windows,
+                  std::vector<double>* results) {
+    const auto sampleCount = static_cast<std::int32_t>(windows.series.size());
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t i = 0; i < windows.count; ++i) {
+        (*results)[static_cast<std::size_t>(i)] =
+            call(windows.series.data(), 0, windows.size, sampleCount, i);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+// Seconds of the slope-only bound over every window; *sum receives the sum
+// of all their slope sums.
+double runBound(const SlidingWindows& windows, double* sum) {
+    double total = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t i = 0; i < windows.count; ++i) {
+        total += kelvara_bench::slopeSum(windows.series.data() + i, windows.size);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    *sum = total;
+    return elapsed.count();
+}
+
+struct BoundMeasurement {
+    double exportNanoseconds;
+    double referenceOverExport;
+    double exportOverBound;
+    bool agree;
+};
+
+BoundMeasurement measureBound(KelvaraRepeatedMedianFn exported,
+                              const SlidingWindows& windows, int rounds) {
+    std::vector<double> ours(static_cast<std::size_t>(windows.count));
+    std::vector<double> plain(ours.size());
+    std::vector<double> exportTimes;
+    std::vector<double> referenceRatios;
+    std::vector<double> boundRatios;
+    double sum = 0.0;
+    double firstSum = 0.0;
+    bool agree = true;
+    // One untimed round first: page faults, caches and clock ramp-up.
+    runSliding(exported, windows, &ours);
+    runSliding(referenceCall, windows, &plain);
+    const bool withBound = kelvara_bench::slopeBoundRuns();
+    if (withBound) runBound(windows, &firstSum);
+    for (int round = 0; round < rounds; ++round) {
+        const double ourTime = runSliding(exported, windows, &ours);
+        const double plainTime = runSliding(referenceCall, windows, &plain);
+        for (std::size_t i = 0; i < ours.size(); ++i) agree &= sameBits(ours[i], plain[i]);
+        exportTimes.push_back(ourTime / windows.count * 1e9);
+        referenceRatios.push_back(plainTime / ourTime);
+        if (withBound) {
+            const double boundTime = runBound(windows, &sum);
+            agree &= sameBits(sum, firstSum);
+            boundRatios.push_back(ourTime / boundTime);
+        }
+    }
+    // Without AVX there is no bound: NaN, printed as such.
+    const double boundRatio =
+        withBound ? median(boundRatios) : std::numeric_limits<double>::quiet_NaN();
+    return BoundMeasurement{median(exportTimes), median(referenceRatios), boundRatio, agree};
+}
+
+int runBoundTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedianFn exported,
+                  int rounds) {
+    const auto& kinds = kelvara_test::hostWindowKinds();
+    warmUp(exported, kinds.front());
+    std::printf("Sliding windows of a cents walk, medians of %d rounds\n", rounds);
+    std::printf("%6s %11s %18s %15s\n", "window", "export ns", "reference/export",
+                "export/bound");
+    bool allAgree = true;
+    for (const std::int32_t n : sizes) {
+        const SlidingWindows windows = makeSlidingWindows(n, windowsPerRound(n));
+        const BoundMeasurement m = measureBound(exported, windows, rounds);
+        std::printf("%6d %11.0f %18.1f %15.2f\n", n, m.exportNanoseconds,
+                    m.referenceOverExport, m.exportOverBound);
+        std::fflush(stdout);
+        if (!m.agree) {
+            std::fprintf(stderr, "window %d: results differ\n", n);
+            allAgree = false;
+        }
+    }
+    return allAgree ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
-    if (single) {
+    const bool bound = argc > 1 && std::strcmp(argv[1], "--bound") == 0;
+    if (single || bound) {
         --argc;
         ++argv;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     std::vector<std::int32_t> sizes(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    if (bound) sizes.assign(std::begin(kDefaultBoundSizes), std::end(kDefaultBoundSizes));
     if (single) {
         sizes.assign(std::begin(kDefaultSingleSizes), std::end(kDefaultSingleSizes));
         if (argc > 1) sizes.clear();
@@ -318,6 +433,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (single) return runSingleWindows(sizes, exported);
+    if (bound) return runBoundTable(sizes, exported, rounds);
 
     const auto& kinds = kelvara_test::hostWindowKinds();
     warmUp(exported, kinds.front());
