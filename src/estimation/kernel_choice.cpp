@@ -72,4 +72,8 @@ const KernelSet& chosenKernels() {
     return *set;
 }
 
+void forceKernelSetForTesting(const KernelSet& set) {
+    chosen.store(&set, std::memory_order_relaxed);
+}
+
 }  // namespace kelvara

@@ -24,6 +24,11 @@ const KernelSet* kernelSets(int* count);
 // The first set of kernelSets this machine supports, found once.
 const KernelSet& chosenKernels();
 
+// For tests only: from now on chosenKernels() returns set, an entry of
+// kernelSets that this machine supports. The library itself never calls
+// it.
+void forceKernelSetForTesting(const KernelSet& set);
+
 // Point j's n - 1 slopes in order of l into slopes[0, n - 1), counted below
 // and above the bracket, by the chosen slope-counting kernel (for windows
 // that kernel takes).
