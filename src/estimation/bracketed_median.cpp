@@ -69,7 +69,7 @@ Bracket subsampleBracket(const double* window, std::int32_t n,
     for (std::int32_t i = 0; i < points; ++i) {
         subsample[i] = window[offset + i * stride];
     }
-    chosenKernels().laneMedians(subsample, points, subsampleMedians);
+    laneMedians(subsample, points, subsampleMedians);
     const auto steps = static_cast<double>(stride);
     for (std::int32_t i = 0; i < points; ++i) subsampleMedians[i] /= steps;
     const std::int32_t reach =

@@ -6,6 +6,8 @@
 
 #include <cpuid.h>
 
+#include "estimation/kernels/instruction_sets.h"
+
 namespace kelvara {
 namespace {
 
@@ -29,12 +31,8 @@ bool processorRunsAvx() {
 bool alwaysSupported() { return true; }
 
 const KernelSet kKernelSets[] = {
-#if defined(KELVARA_HAS_AVX_LANE_MEDIANS)
-    {"avx", processorRunsAvx, slopesCountingAvx, laneMediansAvx},
-#else
-    {"avx", processorRunsAvx, slopesCountingAvx, laneMediansSse2},
-#endif
-    {"sse2", alwaysSupported, slopesCountingSse2, laneMediansSse2},
+    {"avx", processorRunsAvx, pointSlopesCountingAvx, laneMediansAvx},
+    {"sse2", alwaysSupported, pointSlopesCountingSse2, laneMediansSse2},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 
@@ -52,15 +50,6 @@ std::atomic<const KernelSet*> chosen{nullptr};
 const KernelSet* kernelSets(int* count) {
     *count = kKernelSetCount;
     return kKernelSets;
-}
-
-OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
-                                  const Bracket& bracket, double* slopes) {
-    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
-    OutsideCounts counts{0, 0};
-    kernel(window, 0, j, j, bracket, slopes, &counts);
-    kernel(window, j + 1, n, j, bracket, slopes + j, &counts);
-    return counts;
 }
 
 const KernelSet& chosenKernels() {

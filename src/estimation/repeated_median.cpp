@@ -45,7 +45,7 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
                                 double* pointMedians) {
     if (fitsLanes(windowClass, n)) {
         std::uint64_t zeroMedians =
-            chosenKernels().laneMedians(window, n, pointMedians);
+            laneMedians(window, n, pointMedians);
         while (zeroMedians != 0) {
             const auto j = static_cast<std::int32_t>(__builtin_ctzll(zeroMedians));
             zeroMedians &= zeroMedians - 1;
