@@ -14,6 +14,12 @@
 // estimator without its large-window path (the quadratic path) and the
 // plain reference, each through the export's checks, copy and heap; the
 // slower two only up to the sizes where they finish in reasonable time.
+//
+// Distance to the machine's limit: kelvara_bench --bound [rounds
+// [windowSize...]] times the export, the reference and the slope-only
+// bound (slope_bound.h) on sliding windows of one cents walk, alternating
+// the three in rounds, and prints the medians of the per-round ratios
+// reference / export and export / bound.
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +37,7 @@
 #include "estimation/repeated_median.h"
 #include "kelvara_loader.h"
 #include "reference/reference_repeated_median.h"
+#include "slope_bound.h"
 #include "window_kinds.h"
 
 namespace {
@@ -41,6 +49,12 @@ constexpr std::int32_t kDefaultSizes[] = {8,  10, 12,  14,  16,  18,  20,   24, 
 constexpr double kSlopesPerRound = 2e7;
 constexpr std::int32_t kMaxWindowsPerRound = 20000;
 
+// The reference, which takes no further block from the heap.
+double referenceSlope(const double* window, std::int32_t n, double* slopes,
+                      double* pointMedians, const kelvara::Heap& /*heap*/) {
+    return kelvara_reference::repeatedMedianSlope(window, n, slopes, pointMedians);
+}
+
 // The reference behind the export's own argument checks, window copy and
 // heap, so both sides pay the same per-call overhead.
 double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
@@ -48,7 +62,7 @@ double KELVARA_CALL referenceCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t startPosition) {
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
-        kelvara::platformHeap(), kelvara_reference::repeatedMedianSlope);
+        kelvara::platformHeap(), referenceSlope);
 }
 
 // Distinct windows of one kind, each stored with one sample after it (an
@@ -128,33 +142,37 @@ Measurement measure(KelvaraRepeatedMedianFn exported, const Windows& windows, in
 // The library's own estimator as the export calls it, behind the same
 // checks, copy and heap, but without the export's floating-point
 // environment guard.
-double estimateWithPlatformHeap(const double* window, std::int32_t n,
-                                double* slopes, double* pointMedians) {
-    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
-                                        kelvara::platformHeap());
-}
-
 double KELVARA_CALL unguardedCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t windowSize, std::int32_t sampleCount,
                                   std::int32_t startPosition) {
+    const kelvara::WindowEstimator estimate = kelvara::repeatedMedianSlope;
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
-        kelvara::platformHeap(), estimateWithPlatformHeap);
+        kelvara::platformHeap(), estimate);
 }
 
-// What the guard costs where it weighs most, on the smallest window: the
-// median over rounds of export time / unguardedCall time, at least 15
-// rounds (they are short).
-constexpr std::int32_t kGuardWindow = 8;
+// What the guard costs where it weighs most, on the smallest windows: per
+// size, the median over rounds of the export's time per call, of
+// unguardedCall's and of their ratio, at least 15 rounds (they are short).
+constexpr std::int32_t kGuardWindows[] = {2, 3, 4, 5, 6, 7, 8};
 constexpr int kGuardRounds = 15;
 
-Measurement measureGuard(KelvaraRepeatedMedianFn exported,
-                         const kelvara_test::WindowKind& kind, int rounds) {
-    const Windows windows = makeWindows(kind, kGuardWindow, kMaxWindowsPerRound);
+struct GuardMeasurement {
+    double exportNanoseconds;
+    double unguardedNanoseconds;
+    double ratio;
+    bool agree;
+};
+
+GuardMeasurement measureGuard(KelvaraRepeatedMedianFn exported,
+                              const kelvara_test::WindowKind& kind, std::int32_t n,
+                              int rounds) {
+    const Windows windows = makeWindows(kind, n, kMaxWindowsPerRound);
     std::vector<double> guarded(static_cast<std::size_t>(windows.count));
     std::vector<double> plain(guarded.size());
     std::vector<double> ratios;
     std::vector<double> exportTimes;
+    std::vector<double> unguardedTimes;
     bool agree = true;
     for (int round = 0; round < std::max(rounds, kGuardRounds); ++round) {
         const double guardedTime = runAll(exported, windows, &guarded);
@@ -164,8 +182,29 @@ Measurement measureGuard(KelvaraRepeatedMedianFn exported,
         }
         ratios.push_back(guardedTime / plainTime);
         exportTimes.push_back(guardedTime / windows.count * 1e9);
+        unguardedTimes.push_back(plainTime / windows.count * 1e9);
     }
-    return Measurement{median(ratios), median(exportTimes), agree};
+    return GuardMeasurement{median(exportTimes), median(unguardedTimes), median(ratios),
+                            agree};
+}
+
+// The fixed cost table; false when guarded and unguarded results differ.
+bool printGuardTable(KelvaraRepeatedMedianFn exported,
+                     const kelvara_test::WindowKind& kind, int rounds) {
+    std::printf("floating-point guard, %s: ns/call\n", kind.name);
+    std::printf("%6s %9s %11s %9s\n", "window", "export", "unguarded", "ratio");
+    bool agree = true;
+    for (const std::int32_t n : kGuardWindows) {
+        const GuardMeasurement m = measureGuard(exported, kind, n, rounds);
+        std::printf("%6d %9.1f %11.1f %9.3f\n", n, m.exportNanoseconds,
+                    m.unguardedNanoseconds, m.ratio);
+        std::fflush(stdout);
+        if (!m.agree) {
+            std::fprintf(stderr, "floating-point guard, window %d: results differ\n", n);
+            agree = false;
+        }
+    }
+    return agree;
 }
 
 // Keeps both sides busy for a while before anything is timed, so that the
@@ -189,10 +228,14 @@ std::int32_t windowsPerRound(std::int32_t n) {
 }
 
 // The estimator without the large-window path: no heap for its block.
+double withoutBlock(const double* window, std::int32_t n, double* slopes,
+                    double* pointMedians, const kelvara::Heap& /*heap*/) {
+    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians);
+}
+
 double KELVARA_CALL quadraticCall(const double* samples, std::int32_t fromEnd,
                                   std::int32_t windowSize, std::int32_t sampleCount,
                                   std::int32_t startPosition) {
-    const kelvara::WindowEstimator withoutBlock = kelvara::repeatedMedianSlope;
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
         kelvara::platformHeap(), withoutBlock);
@@ -273,16 +316,123 @@ int runSingleWindows(const std::vector<std::int32_t>& sizes,
     return 0;
 }
 
+constexpr std::int32_t kDefaultBoundSizes[] = {8,  16, 24,  32,  48,  64,
+                                               65, 100, 128, 200, 256, 1024};
+
+// count + n + 1 samples of a cents walk: windows start at 0 ... count - 1,
+// each ending before the last sample.
+struct SlidingWindows {
+    std::int32_t size;
+    std::int32_t count;
+    std::vector<double> series;
+};
+
+SlidingWindows makeSlidingWindows(std::int32_t n, std::int32_t count) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 104729u + 3);
+    return SlidingWindows{
+        n, count,
+        kelvara_test::window_kinds::centsWalk(rng, static_cast<std::size_t>(count + n + 1))};
+}
+
+double runSliding(KelvaraRepeatedMedianFn call, const SlidingWindows& windows,
+                  std::vector<double>* results) {
+    const auto sampleCount = static_cast<std::int32_t>(windows.series.size());
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t i = 0; i < windows.count; ++i) {
+        (*results)[static_cast<std::size_t>(i)] =
+            call(windows.series.data(), 0, windows.size, sampleCount, i);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+// Seconds of the slope-only bound over every window; *sum receives the sum
+// of all their slope sums.
+double runBound(const SlidingWindows& windows, double* sum) {
+    double total = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t i = 0; i < windows.count; ++i) {
+        total += kelvara_bench::slopeSum(windows.series.data() + i, windows.size);
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    *sum = total;
+    return elapsed.count();
+}
+
+struct BoundMeasurement {
+    double exportNanoseconds;
+    double referenceOverExport;
+    double exportOverBound;
+    bool agree;
+};
+
+BoundMeasurement measureBound(KelvaraRepeatedMedianFn exported,
+                              const SlidingWindows& windows, int rounds) {
+    std::vector<double> ours(static_cast<std::size_t>(windows.count));
+    std::vector<double> plain(ours.size());
+    std::vector<double> exportTimes;
+    std::vector<double> referenceRatios;
+    std::vector<double> boundRatios;
+    double sum = 0.0;
+    double firstSum = 0.0;
+    bool agree = true;
+    // One untimed round first: page faults, caches and clock ramp-up.
+    runSliding(exported, windows, &ours);
+    runSliding(referenceCall, windows, &plain);
+    const bool withBound = kelvara_bench::slopeBoundRuns();
+    if (withBound) runBound(windows, &firstSum);
+    for (int round = 0; round < rounds; ++round) {
+        const double ourTime = runSliding(exported, windows, &ours);
+        const double plainTime = runSliding(referenceCall, windows, &plain);
+        for (std::size_t i = 0; i < ours.size(); ++i) agree &= sameBits(ours[i], plain[i]);
+        exportTimes.push_back(ourTime / windows.count * 1e9);
+        referenceRatios.push_back(plainTime / ourTime);
+        if (withBound) {
+            const double boundTime = runBound(windows, &sum);
+            agree &= sameBits(sum, firstSum);
+            boundRatios.push_back(ourTime / boundTime);
+        }
+    }
+    // Without AVX there is no bound: NaN, printed as such.
+    const double boundRatio =
+        withBound ? median(boundRatios) : std::numeric_limits<double>::quiet_NaN();
+    return BoundMeasurement{median(exportTimes), median(referenceRatios), boundRatio, agree};
+}
+
+int runBoundTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedianFn exported,
+                  int rounds) {
+    const auto& kinds = kelvara_test::hostWindowKinds();
+    warmUp(exported, kinds.front());
+    std::printf("Sliding windows of a cents walk, medians of %d rounds\n", rounds);
+    std::printf("%6s %11s %18s %15s\n", "window", "export ns", "reference/export",
+                "export/bound");
+    bool allAgree = true;
+    for (const std::int32_t n : sizes) {
+        const SlidingWindows windows = makeSlidingWindows(n, windowsPerRound(n));
+        const BoundMeasurement m = measureBound(exported, windows, rounds);
+        std::printf("%6d %11.0f %18.1f %15.2f\n", n, m.exportNanoseconds,
+                    m.referenceOverExport, m.exportOverBound);
+        std::fflush(stdout);
+        if (!m.agree) {
+            std::fprintf(stderr, "window %d: results differ\n", n);
+            allAgree = false;
+        }
+    }
+    return allAgree ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
-    if (single) {
+    const bool bound = argc > 1 && std::strcmp(argv[1], "--bound") == 0;
+    if (single || bound) {
         --argc;
         ++argv;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     std::vector<std::int32_t> sizes(std::begin(kDefaultSizes), std::end(kDefaultSizes));
+    if (bound) sizes.assign(std::begin(kDefaultBoundSizes), std::end(kDefaultBoundSizes));
     if (single) {
         sizes.assign(std::begin(kDefaultSingleSizes), std::end(kDefaultSingleSizes));
         if (argc > 1) sizes.clear();
@@ -299,6 +449,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (single) return runSingleWindows(sizes, exported);
+    if (bound) return runBoundTable(sizes, exported, rounds);
 
     const auto& kinds = kelvara_test::hostWindowKinds();
     warmUp(exported, kinds.front());
@@ -326,14 +477,6 @@ int main(int argc, char** argv) {
         std::printf("%6d %9.0f%s\n", n, walkNanoseconds, row.c_str());
         std::fflush(stdout);
     }
-    const Measurement guard = measureGuard(exported, kinds.front(), rounds);
-    std::printf("floating-point guard, window %d, %s: export %.1f ns/call, "
-                "export time / unguarded time %.3f\n",
-                kGuardWindow, kinds.front().name, guard.exportNanoseconds,
-                guard.ratio);
-    if (!guard.agree) {
-        std::fprintf(stderr, "floating-point guard: results differ\n");
-        allAgree = false;
-    }
+    allAgree &= printGuardTable(exported, kinds.front(), rounds);
     return allAgree ? 0 : 1;
 }

@@ -34,11 +34,11 @@ function(kelvara_module_code_flags target)
     endif()
 endfunction()
 
-# The lane kernels are thousands of unrolled compare-exchanges in large
-# straight-line functions; instrumented by the sanitizers they take many
-# minutes to compile. They touch memory only to read the window and store
-# the medians, which memcheck checks in the native build and the tests
-# compare bit for bit.
+# The kernel files: their lane kernels are thousands of unrolled
+# compare-exchanges in large straight-line functions; instrumented by the
+# sanitizers they take many minutes to compile. The kernels touch memory
+# only to read the window and store medians or slopes, which memcheck checks
+# in the native build and the tests compare bit for bit.
 function(kelvara_lane_kernel_flags)
     if(KELVARA_SANITIZE)
         set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)

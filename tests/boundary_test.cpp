@@ -208,23 +208,51 @@ TEST(X87Result, KeepsSignAndPayloadOfNaNAndMakesThemQuiet) {
     EXPECT_EQ(signalling.significand, 0xC000000000091800u);
 }
 
-TEST(DefaultFloatEnvironment, RoundsToNearestInsideAndRestoresTheHostsMxcsr) {
-    constexpr std::uint32_t kRoundUp = kelvara::kDefaultMxcsr | 0x4000u;
+// The guard's effect on a host MXCSR: inside, what MXCSR holds; after, the
+// host's MXCSR, whatever the division inside raised.
+struct GuardCase {
+    const char* name;
+    std::uint32_t host;
+    std::uint32_t inside;
+};
+
+void expectGuardCase(const GuardCase& c) {
     volatile double three = 3.0;
-    writeMxcsr(kRoundUp);
+    writeMxcsr(c.host);
     std::uint32_t inside = 0;
     volatile double third = 0;
     {
         const kelvara::DefaultFloatEnvironment environment;
         inside = readMxcsr();
-        third = 1.0 / three;
+        third = kelvara::DefaultFloatEnvironment::settled(1.0 / three);
     }
     const std::uint32_t after = readMxcsr();
     writeMxcsr(kelvara::kDefaultMxcsr);
-    EXPECT_EQ(inside, kelvara::kDefaultMxcsr);
-    EXPECT_EQ(third, 0x1.5555555555555p-2);
+    EXPECT_EQ(inside, c.inside) << c.name;
+    EXPECT_EQ(third, 0x1.5555555555555p-2) << c.name;
     // The division's inexact flag is dropped with the rest of the call's.
-    EXPECT_EQ(after, kRoundUp);
+    EXPECT_EQ(after, c.host) << c.name;
+}
+
+constexpr std::uint32_t kRoundUp = kelvara::kDefaultMxcsr | 0x4000u;
+
+TEST(DefaultFloatEnvironment, RoundsToNearestInsideAndRestoresTheHostsMxcsr) {
+    expectGuardCase({"default", kelvara::kDefaultMxcsr, kelvara::kDefaultMxcsr});
+    expectGuardCase({"round up", kRoundUp, kelvara::kDefaultMxcsr});
+}
+
+// Flags change no result: a host whose control bits are the default keeps
+// its flags inside; any other gets the default without flags.
+TEST(DefaultFloatEnvironment, KeepsTheHostsFlagsWhereTheControlBitsAreDefault) {
+    constexpr std::uint32_t kInexactAndUnderflow = 0x0030u;
+    const GuardCase cases[] = {
+        {"round up, flags", kRoundUp | kInexactAndUnderflow, kelvara::kDefaultMxcsr},
+        {"flags", kelvara::kDefaultMxcsr | kInexactAndUnderflow,
+         kelvara::kDefaultMxcsr | kInexactAndUnderflow},
+        {"every flag", kelvara::kDefaultMxcsr | kelvara::kMxcsrFlags,
+         kelvara::kDefaultMxcsr | kelvara::kMxcsrFlags},
+    };
+    for (const GuardCase& c : cases) expectGuardCase(c);
 }
 
 }  // namespace

@@ -129,7 +129,7 @@ struct ClassCase {
     const char* name;
     std::vector<double> window;
     bool plainArithmetic;
-    bool nanFree;
+    bool noNaNSlope;
     bool nanSample;
     bool constant;
 };
@@ -152,7 +152,7 @@ TEST(ClassifyWindow, ReadsWhatTheSamplesAllow) {
         const kelvara::WindowClass got = kelvara::classifyWindow(
             c.window.data(), static_cast<std::int32_t>(c.window.size()));
         EXPECT_EQ(got.plainArithmetic, c.plainArithmetic) << c.name;
-        EXPECT_EQ(got.nanFree, c.nanFree) << c.name;
+        EXPECT_EQ(got.noNaNSlope, c.noNaNSlope) << c.name;
         EXPECT_EQ(got.nanSample, c.nanSample) << c.name;
         EXPECT_EQ(got.constant, c.constant) << c.name;
     }

@@ -100,9 +100,10 @@ TEST(SelectNth, HandlesInfinitiesAndLargeAdversarialShapes) {
     }
 }
 
-// Every kernel this machine runs against the plain quotients and counts,
-// over ranges of every length and alignment.
-TEST(SlopesCountingKernels, MatchThePlainQuotients) {
+// Every kernel set this machine runs against the plain quotients and
+// counts, for every point of every window up to 80 points: the ranges
+// before and after the point take every length and alignment.
+TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
     int kernelCount = 0;
     const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
     std::mt19937_64 rng(17);
@@ -114,27 +115,25 @@ TEST(SlopesCountingKernels, MatchThePlainQuotients) {
     const kelvara::Bracket bracket{-3.25, 0.0};
     for (int k = 0; k < kernelCount; ++k) {
         if (!kernels[k].supported()) continue;
-        for (std::int32_t j : {0, 7, 79}) {
-            for (std::int32_t begin = 0; begin < 12; ++begin) {
-                for (std::int32_t end = begin; end <= 80; end += 3) {
-                    if (j >= begin && j < end) continue;
-                    std::vector<double> out(80, kNaN);
-                    kelvara::OutsideCounts counts{1, 2};
-                    kernels[k].slopesCounting(window.data(), begin, end, j, bracket,
-                                      out.data(), &counts);
-                    kelvara::OutsideCounts expected{1, 2};
-                    for (std::int32_t l = begin; l < end; ++l) {
-                        const double slope = (window[static_cast<std::size_t>(l)] -
-                                              window[static_cast<std::size_t>(j)]) /
-                                             static_cast<double>(j - l);
-                        ASSERT_TRUE(sameResult(out[static_cast<std::size_t>(l - begin)], slope))
-                            << kernels[k].name << " j " << j << " l " << l;
-                        expected.below += slope < bracket.low;
-                        expected.above += slope > bracket.high;
-                    }
-                    ASSERT_EQ(counts.below, expected.below) << kernels[k].name;
-                    ASSERT_EQ(counts.above, expected.above) << kernels[k].name;
+        for (std::int32_t n = 1; n <= 80; ++n) {
+            for (std::int32_t j = 0; j < n; ++j) {
+                std::vector<double> slopes(80, kNaN);
+                const kelvara::OutsideCounts counts = kernels[k].pointSlopesCounting(
+                    window.data(), n, j, bracket, slopes.data());
+                kelvara::OutsideCounts expected{0, 0};
+                for (std::int32_t l = 0; l < n; ++l) {
+                    if (l == j) continue;
+                    const double slope = (window[static_cast<std::size_t>(l)] -
+                                          window[static_cast<std::size_t>(j)]) /
+                                         static_cast<double>(j - l);
+                    const auto at = static_cast<std::size_t>(l < j ? l : l - 1);
+                    ASSERT_TRUE(sameResult(slopes[at], slope))
+                        << kernels[k].name << " n " << n << " j " << j << " l " << l;
+                    expected.below += slope < bracket.low;
+                    expected.above += slope > bracket.high;
                 }
+                ASSERT_EQ(counts.below, expected.below) << kernels[k].name << " n " << n;
+                ASSERT_EQ(counts.above, expected.above) << kernels[k].name << " n " << n;
             }
         }
     }

@@ -28,8 +28,9 @@ bool holdsExactly(const X87Register& value, double expected);
 // aligned to 16 bytes less `misalign`, and pops the result into *result.
 // *stackDelta receives how far the stack pointer ended from where it was
 // before the arguments were pushed (0 when the callee removed exactly 20
-// bytes); *calleeSavedKept whether EBX, ESI, EDI and EBP came back
-// unchanged.
+// bytes); *calleeSavedKept whether EBX and EDI came back unchanged. ESI and
+// EBP are not compared: the thunk relies on them after the call, so a
+// callee that changed them shows as a wrong *stackDelta or a crash.
 extern "C" void kelvaraCallStdcall(KelvaraRepeatedMedianFn fn,
                                    const double* samples, std::int32_t fromEnd,
                                    std::int32_t windowSize,

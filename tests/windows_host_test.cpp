@@ -17,8 +17,9 @@ TEST(WindowsModule, OrdinalOneIsRepeatedMedian) {
     EXPECT_EQ(loadedModule().resolveOrdinal(2), nullptr);
 }
 
-// Rounding mode, exception masks, flush-to-zero and denormals-are-zero; the
-// sticky exception flags below them are raised by arithmetic as usual.
+// Rounding mode, exception masks, flush-to-zero and denormals-are-zero. The
+// sticky flags below them come back as the host left them too; the host
+// tests' environment table compares all of MXCSR.
 constexpr std::uint32_t kMxcsrControlBits = 0xFFC0;
 
 TEST(WindowsModule, LeavesTheMxcsrControlBitsUnchanged) {

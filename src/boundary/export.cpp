@@ -10,19 +10,13 @@
 
 namespace {
 
-// The estimator with the call's heap for the large-window path's block.
-double estimateWithPlatformHeap(const double* window, std::int32_t n,
-                                double* slopes, double* pointMedians) {
-    return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
-                                        kelvara::platformHeap());
-}
-
 // The whole call in the default floating-point environment; the host's
 // MXCSR is back in place when it returns.
 double slopeInDefaultEnvironment(const kelvara::WindowRequest& request) {
+    const kelvara::WindowEstimator estimate = kelvara::repeatedMedianSlope;
     const kelvara::DefaultFloatEnvironment environment;
-    return kelvara::evaluateRequest(request, kelvara::platformHeap(),
-                                    estimateWithPlatformHeap);
+    return kelvara::DefaultFloatEnvironment::settled(
+        kelvara::evaluateRequest(request, kelvara::platformHeap(), estimate));
 }
 
 }  // namespace

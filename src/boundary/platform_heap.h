@@ -1,7 +1,7 @@
 #ifndef KELVARA_BOUNDARY_PLATFORM_HEAP_H
 #define KELVARA_BOUNDARY_PLATFORM_HEAP_H
 
-#include "boundary/window_call.h"
+#include "estimation/working_heap.h"
 
 namespace kelvara {
 

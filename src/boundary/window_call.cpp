@@ -63,7 +63,7 @@ double evaluateRequest(const WindowRequest& request, const Heap& heap,
     if (allocateBlocks(heap, request.windowSize, &blocks)) {
         copyWindow(request, blocks.window);
         slope = estimate(blocks.window, request.windowSize, blocks.slopes,
-                         blocks.pointMedians);
+                         blocks.pointMedians, heap);
     }
     releaseBlocks(heap, blocks);
     return slope;

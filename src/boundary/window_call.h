@@ -28,13 +28,15 @@ bool isAcceptedRequest(const WindowRequest& request);
 void copyWindow(const WindowRequest& request, double* window);
 
 // Computes a slope from a window in position order with scratch arrays of
-// n doubles each, as repeatedMedianSlope does.
+// n doubles each, and heap for any further block, as repeatedMedianSlope
+// does.
 using WindowEstimator = double (*)(const double* window, std::int32_t n,
-                                   double* slopes, double* pointMedians);
+                                   double* slopes, double* pointMedians,
+                                   const Heap& heap);
 
 // The whole call: checks, three blocks of windowSize doubles from heap, the
-// window copy, the estimate, release of every block on every path. Returns
-// +0.0 for a rejected request or a failed allocation.
+// window copy, the estimate with the same heap, release of every block on
+// every path. Returns +0.0 for a rejected request or a failed allocation.
 double evaluateRequest(const WindowRequest& request, const Heap& heap,
                        WindowEstimator estimate);
 

@@ -11,14 +11,16 @@
 namespace kelvara {
 namespace {
 
-// The bracket spans the sample medians' middle rank plus and minus this
-// many standard deviations of that rank (sqrt(sampleSize) / 2).
+// The bracket spans the sample medians' middle rank plus and minus half
+// this many standard deviations of that rank (sqrt(sampleSize) / 2),
+// rounded up, and one more: 2 is one standard deviation.
 constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 
 // Up to this many points the bracket comes first from an evenly spaced
-// subsample, and from the sample only where that missed: the middle ranks, plus and minus kSubsampleReach
-// thirty-seconds of the subsample, of the medians its points have among
-// themselves (one lane-kernel call). The subsample has up to
+// subsample, and from the sample only where that missed. It spans the
+// middle ranks, plus and minus kSubsampleReach thirty-seconds of the
+// subsample, of the medians its points have among themselves (one
+// lane-kernel call). The subsample has up to
 // kSubsamplePoints points, at least two steps apart.
 constexpr std::int32_t kSubsampleBracketMaxPoints = 384;
 constexpr std::int32_t kSubsamplePoints = 32;
@@ -67,7 +69,7 @@ Bracket subsampleBracket(const double* window, std::int32_t n,
     for (std::int32_t i = 0; i < points; ++i) {
         subsample[i] = window[offset + i * stride];
     }
-    chosenKernels().laneMedians(subsample, points, subsampleMedians);
+    laneMedians(subsample, points, subsampleMedians);
     const auto steps = static_cast<double>(stride);
     for (std::int32_t i = 0; i < points; ++i) subsampleMedians[i] /= steps;
     const std::int32_t reach =

@@ -24,7 +24,7 @@ namespace kelvara {
 // Windows of fewer points are better served by every point's median.
 constexpr std::int32_t kBracketMinPoints = 65;
 
-// For a window whose class has plainArithmetic and nanFree, n >=
+// For a window whose class has plainArithmetic and noNaNSlope, n >=
 // kBracketMinPoints. Returns true and sets *result to the repeated median
 // (bit for bit as sorting gives), or returns false when the bracket missed
 // the final median or that median is a zero. slopes and pointMedians are

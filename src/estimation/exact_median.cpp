@@ -147,7 +147,7 @@ double pointMedianWith(const double* window, std::int32_t n, std::int32_t j,
                        double* slopes) {
     const std::int32_t count = n - 1;
     OutsideCounts signs{0, 0};
-    if (windowClass.nanFree) {
+    if (windowClass.noNaNSlope) {
         signs = fillSlopesCountingZeros(window, n, j, windowClass, slopes);
     } else {
         // A NaN sample gives every point a NaN slope.

@@ -6,6 +6,8 @@
 
 #include <cpuid.h>
 
+#include "estimation/kernels/instruction_sets.h"
+
 namespace kelvara {
 namespace {
 
@@ -29,12 +31,8 @@ bool processorRunsAvx() {
 bool alwaysSupported() { return true; }
 
 const KernelSet kKernelSets[] = {
-#if defined(KELVARA_HAS_AVX_LANE_MEDIANS)
-    {"avx", processorRunsAvx, slopesCountingAvx, laneMediansAvx},
-#else
-    {"avx", processorRunsAvx, slopesCountingAvx, laneMediansSse2},
-#endif
-    {"sse2", alwaysSupported, slopesCountingSse2, laneMediansSse2},
+    {"avx", processorRunsAvx, pointSlopesCountingAvx, laneMediansAvx},
+    {"sse2", alwaysSupported, pointSlopesCountingSse2, laneMediansSse2},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 
@@ -54,15 +52,6 @@ const KernelSet* kernelSets(int* count) {
     return kKernelSets;
 }
 
-OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
-                                  const Bracket& bracket, double* slopes) {
-    const SlopesCountingKernel kernel = chosenKernels().slopesCounting;
-    OutsideCounts counts{0, 0};
-    kernel(window, 0, j, j, bracket, slopes, &counts);
-    kernel(window, j + 1, n, j, bracket, slopes + j, &counts);
-    return counts;
-}
-
 const KernelSet& chosenKernels() {
     const KernelSet* set = chosen.load(std::memory_order_relaxed);
     if (set == nullptr) {
@@ -70,6 +59,10 @@ const KernelSet& chosenKernels() {
         chosen.store(set, std::memory_order_relaxed);
     }
     return *set;
+}
+
+void forceKernelSetForTesting(const KernelSet& set) {
+    chosen.store(&set, std::memory_order_relaxed);
 }
 
 }  // namespace kelvara

@@ -1,9 +1,12 @@
 #ifndef KELVARA_ESTIMATION_KERNEL_CHOICE_H
 #define KELVARA_ESTIMATION_KERNEL_CHOICE_H
 
-// The vector kernels per instruction set, and the run-time choice among
-// them. No build assumes more than SSE2; wider sets are used only where the
-// processor and the operating system run them.
+// The one place that chooses among the instruction sets' kernels
+// (kernels/), at run time: no build assumes more than SSE2, and wider sets
+// are used only where the processor and the operating system run them. The
+// rest of the library calls the plain functions at the end.
+
+#include <cstdint>
 
 #include "estimation/lane_medians.h"
 #include "estimation/slope_kernels.h"
@@ -13,7 +16,7 @@ namespace kelvara {
 struct KernelSet {
     const char* name;
     bool (*supported)();
-    SlopesCountingKernel slopesCounting;
+    PointSlopesCountingKernel pointSlopesCounting;
     LaneMediansKernel laneMedians;
 };
 
@@ -24,11 +27,24 @@ const KernelSet* kernelSets(int* count);
 // The first set of kernelSets this machine supports, found once.
 const KernelSet& chosenKernels();
 
-// Point j's n - 1 slopes in order of l into slopes[0, n - 1), counted below
-// and above the bracket, by the chosen slope-counting kernel (for windows
-// that kernel takes).
-OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
-                                  const Bracket& bracket, double* slopes);
+// For tests only: from now on chosenKernels() returns set, an entry of
+// kernelSets that this machine supports. The library itself never calls
+// it.
+void forceKernelSetForTesting(const KernelSet& set);
+
+// The lane kernel of the chosen set (lane_medians.h).
+inline std::uint64_t laneMedians(const double* window, std::int32_t n,
+                                 double* pointMedians) {
+    return chosenKernels().laneMedians(window, n, pointMedians);
+}
+
+// Point j's slopes counted against the bracket by the chosen set's kernel
+// (slope_kernels.h).
+inline OutsideCounts pointSlopesCounting(const double* window, std::int32_t n,
+                                         std::int32_t j, const Bracket& bracket,
+                                         double* slopes) {
+    return chosenKernels().pointSlopesCounting(window, n, j, bracket, slopes);
+}
 
 }  // namespace kelvara
 

@@ -15,7 +15,8 @@
 // to decide: for up to 8 points the kernel finds it from the slopes' order
 // (the sort of 7 or fewer values is an insertion sort, which keeps equal
 // values in order); for larger windows such points are reported and left
-// to the caller.
+// to the caller. One kernel per instruction set (kernels/); kernel_choice.h
+// calls the chosen one.
 
 #include <cstdint>
 
@@ -32,16 +33,6 @@ constexpr std::int32_t kLaneMaxPoints = 64;
 // pointMedians[j] is then not the sort's and must be recomputed.
 using LaneMediansKernel = std::uint64_t (*)(const double* window, std::int32_t n,
                                            double* pointMedians);
-
-std::uint64_t laneMediansSse2(const double* window, std::int32_t n,
-                              double* pointMedians);
-#if !defined(_WIN64)
-// 64-bit Windows is left out: its compilers cannot align the stack for the
-// 32-byte registers this kernel keeps there.
-#define KELVARA_HAS_AVX_LANE_MEDIANS 1
-std::uint64_t laneMediansAvx(const double* window, std::int32_t n,
-                             double* pointMedians);
-#endif
 
 }  // namespace kelvara
 

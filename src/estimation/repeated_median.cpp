@@ -14,8 +14,8 @@
 //     (constant_window.h);
 //   - large windows whose differences are exact: counting slopes below
 //     thresholds, O(n log n) expected (large_window.h);
-//   - small windows without NaN slopes: all point medians one lane per
-//     point (lane_medians.h);
+//   - small windows without NaN slopes or huge samples: all point medians
+//     one lane per point (lane_medians.h);
 //   - larger windows without NaN slopes or huge samples: a sampled bracket
 //     (bracketed_median.h), and from kLargeWindowFallbackMinPoints the
 //     large-window path where the bracket gives up;
@@ -36,11 +36,11 @@ constexpr std::int32_t kLargeWindowMinPoints = 700;
 constexpr std::int32_t kLargeWindowFallbackMinPoints = 256;
 
 bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
-    return windowClass.plainArithmetic && windowClass.nanFree && n <= kLaneMaxPoints;
+    return windowClass.plainArithmetic && windowClass.noNaNSlope && n <= kLaneMaxPoints;
 }
 
 bool fitsBracket(const WindowClass& windowClass, std::int32_t n) {
-    return windowClass.plainArithmetic && windowClass.nanFree && n >= kBracketMinPoints;
+    return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= kBracketMinPoints;
 }
 
 static_assert(kBracketMinPoints == kLaneMaxPoints + 1,
@@ -52,7 +52,7 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
     // Zero medians' signs are worked out only for the zeros the final sort
     // takes to the middle, unless the lanes gave every sign.
     if (fitsLanes(windowClass, n)) {
-        const std::uint64_t unsignedZeros = chosenKernels().laneMedians(window, n, pointMedians);
+        const std::uint64_t unsignedZeros = laneMedians(window, n, pointMedians);
         if (unsignedZeros == 0) return medianAsSorted(pointMedians, n, slopes);
     } else {
         for (std::int32_t j = 0; j < n; ++j) {

@@ -3,7 +3,8 @@
 
 // Vectorised slopes of one point, counted against a bracket as they are
 // stored. A slope is plainSlope (slope_arithmetic.h): the rounded
-// difference, then the rounded quotient, lane by lane.
+// difference, then the rounded quotient, lane by lane. One kernel per
+// instruction set (kernels/); kernel_choice.h calls the chosen one.
 
 #include <cstdint>
 
@@ -20,23 +21,14 @@ struct OutsideCounts {
     std::int32_t above;  // slopes > high
 };
 
-// Computes the slopes of point j to the points l in [begin, end) (j outside
-// that range), plainSlope(window[l], window[j], j, l), stores them at
-// out[l - begin] and adds to *counts how many fall below and above the
-// bracket. Only for windows where no difference of two finite samples
-// overflows (finite samples below 2^1021 in magnitude; infinities are
-// fine).
-using SlopesCountingKernel = void (*)(const double* window, std::int32_t begin,
-                                      std::int32_t end, std::int32_t j,
-                                      const Bracket& bracket, double* out,
-                                      OutsideCounts* counts);
-
-void slopesCountingSse2(const double* window, std::int32_t begin, std::int32_t end,
-                        std::int32_t j, const Bracket& bracket, double* out,
-                        OutsideCounts* counts);
-void slopesCountingAvx(const double* window, std::int32_t begin, std::int32_t end,
-                       std::int32_t j, const Bracket& bracket, double* out,
-                       OutsideCounts* counts);
+// Stores point j's n - 1 slopes plainSlope(window[l], window[j], j, l) in
+// order of l (l != j) in slopes[0, n - 1) and returns how many fall below
+// and above the bracket. Only for windows where no difference of two
+// finite samples overflows (finite samples below 2^1021 in magnitude;
+// infinities are fine).
+using PointSlopesCountingKernel = OutsideCounts (*)(const double* window, std::int32_t n,
+                                                    std::int32_t j, const Bracket& bracket,
+                                                    double* slopes);
 
 }  // namespace kelvara
 

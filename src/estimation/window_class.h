@@ -16,7 +16,7 @@ struct WindowClass {
     bool plainArithmetic;
     // No NaN sample and at most one +infinity and one -infinity: no slope
     // is NaN (infinity - infinity needs two equal infinities).
-    bool nanFree;
+    bool noNaNSlope;
     // Some sample is NaN: every point has a NaN slope.
     bool nanSample;
     // Every sample has the bits of the first, which is finite: every slope

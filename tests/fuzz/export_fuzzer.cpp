@@ -64,6 +64,12 @@ std::int32_t readInt32(const std::uint8_t* bytes) {
     return result;
 }
 
+// The reference behind the export's checks and copy; it takes no block.
+double referenceSlope(const double* window, std::int32_t n, double* slopes,
+                      double* pointMedians, const kelvara::Heap& /*heap*/) {
+    return kelvara_reference::repeatedMedianSlope(window, n, slopes, pointMedians);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         repeatedMedian(guarded.data(), fromEnd, windowSize, sampleCount, startPosition);
     const kelvara::WindowRequest request{guarded.data(), fromEnd, windowSize,
                                          sampleCount, startPosition};
-    const double expected = kelvara::evaluateRequest(
-        request, kelvara::platformHeap(), kelvara_reference::repeatedMedianSlope);
+    const double expected =
+        kelvara::evaluateRequest(request, kelvara::platformHeap(), referenceSlope);
     if (!kelvara_test::sameResult(got, expected)) {
         std::fprintf(stderr, "export %s, reference %s (n = %d, count %d, start %d)\n",
                      kelvara_test::describe(got).c_str(),

@@ -1,17 +1,21 @@
-// The lane kernel on AVX: four points per register (lane_medians.h). Only
-// called where the processor and the operating system run AVX.
-#include "estimation/lane_medians.h"
-
-#if defined(KELVARA_HAS_AVX_LANE_MEDIANS)
+// The kernels on AVX, four lanes (instruction_sets.h). Only called where
+// the processor and the operating system run AVX.
+#include "estimation/kernels/instruction_sets.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-// Everything below, the shared kernel body included, is compiled for AVX.
-// The standard headers are included above, so none of their inline
-// functions is compiled for AVX here.
+#include "estimation/lane_medians.h"
+#include "estimation/rank_networks.h"
+#include "estimation/slope_arithmetic.h"
+#include "estimation/slope_kernels.h"
+#include "estimation/sort_steps.h"
+
+// Everything below, the kernel templates included, is compiled for AVX.
+// The standard and shared headers are included above, so none of their
+// inline functions is compiled for AVX here.
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
 #else
@@ -20,7 +24,8 @@
 #endif
 #include <immintrin.h>
 
-#include "estimation/lane_median_groups.h"
+#include "estimation/kernels/lane_median_groups.h"
+#include "estimation/kernels/slopes_counting.h"
 
 namespace kelvara {
 namespace {
@@ -36,8 +41,6 @@ struct AvxLanes {
     static Vector add(Vector a, Vector b) { return _mm256_add_pd(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm256_mul_pd(a, b); }
     static Vector div(Vector a, Vector b) { return _mm256_div_pd(a, b); }
-    // Operand order as in the SSE2 kernel: min(b, a) and max(a, b) keep
-    // both values of a compare-exchange.
     static Vector min(Vector a, Vector b) { return _mm256_min_pd(a, b); }
     static Vector max(Vector a, Vector b) { return _mm256_max_pd(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
@@ -48,15 +51,31 @@ struct AvxLanes {
         return _mm256_blendv_pd(ifClear, ifSet, mask);
     }
     static int maskBits(Vector mask) { return _mm256_movemask_pd(mask); }
+    static double laneSum(Vector v) {
+        const __m128d pair =
+            _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));
+        return _mm_cvtsd_f64(pair) + _mm_cvtsd_f64(_mm_unpackhi_pd(pair, pair));
+    }
 };
 
 }  // namespace
 
-std::uint64_t laneMediansAvx(const double* window, std::int32_t n,
-                             double* pointMedians) {
-    // Fewer points than lanes: two at a time.
+// 64-bit Windows takes the SSE2 lane kernel: its compilers cannot align the
+// stack for the 32-byte registers the AVX one keeps there. Windows of fewer
+// points than lanes take it everywhere.
+std::uint64_t laneMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
+#if defined(_WIN64)
+    return laneMediansSse2(window, n, pointMedians);
+#else
     if (n < AvxLanes::kWidth) return laneMediansSse2(window, n, pointMedians);
-    return lane_groups::laneMedians<AvxLanes>(window, n, pointMedians);
+    return kernels::laneMedians<AvxLanes>(window, n, pointMedians);
+#endif
+}
+
+// Few enough live values that nothing spills, on 64-bit Windows too.
+OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,
+                                     const Bracket& bracket, double* slopes) {
+    return kernels::pointSlopesCounting<AvxLanes>(window, n, j, bracket, slopes);
 }
 
 }  // namespace kelvara
@@ -65,6 +84,4 @@ std::uint64_t laneMediansAvx(const double* window, std::int32_t n,
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
-#endif
-
 #endif

@@ -1,13 +1,10 @@
-#ifndef KELVARA_ESTIMATION_LANE_MEDIAN_GROUPS_H
-#define KELVARA_ESTIMATION_LANE_MEDIAN_GROUPS_H
+#ifndef KELVARA_ESTIMATION_KERNELS_LANE_MEDIAN_GROUPS_H
+#define KELVARA_ESTIMATION_KERNELS_LANE_MEDIAN_GROUPS_H
 
-// The body of the lane kernels (lane_medians.h), written once over a Lanes
-// type that wraps one instruction set's vector operations:
-//   Vector, kWidth, load, store, broadcast, laneIndices, sub, add, mul, div,
-//   min, max (with MINPD/MAXPD operand order), equal, less, bitAnd, bitOr,
-//   select, maskBits.
-// Each instruction set's file instantiates it with its own Lanes type,
-// compiled for that instruction set.
+// The lane kernel (lane_medians.h), written once over a Lanes type that
+// wraps one instruction set's vector operations (instruction_sets.h). Each
+// instruction set's file instantiates it with its own Lanes type, compiled
+// for that instruction set.
 
 #include <array>
 #include <cstdint>
@@ -19,7 +16,7 @@
 #include "estimation/sort_steps.h"
 
 namespace kelvara {
-namespace lane_groups {
+namespace kernels {
 
 // The zeros that the sort puts at the middle of N - 1 <= 7 slopes, lane by
 // lane. So few slopes are sorted by insertion alone, which keeps equal
@@ -146,7 +143,7 @@ std::uint64_t laneMedians(const double* window, std::int32_t n,
     return zeroMedians;
 }
 
-}  // namespace lane_groups
+}  // namespace kernels
 }  // namespace kelvara
 
 #endif

@@ -1,7 +1,10 @@
-// The lane kernel on SSE2: two points per register (lane_medians.h).
+// The kernels on SSE2, two lanes (instruction_sets.h).
+#include "estimation/kernels/instruction_sets.h"
+
 #include <emmintrin.h>
 
-#include "estimation/lane_median_groups.h"
+#include "estimation/kernels/lane_median_groups.h"
+#include "estimation/kernels/slopes_counting.h"
 
 namespace kelvara {
 namespace {
@@ -17,9 +20,6 @@ struct Sse2Lanes {
     static Vector add(Vector a, Vector b) { return _mm_add_pd(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm_mul_pd(a, b); }
     static Vector div(Vector a, Vector b) { return _mm_div_pd(a, b); }
-    // MINPD and MAXPD return their second operand unless the first is
-    // strictly smaller or larger: min(b, a) and max(a, b) are the two
-    // halves of a compare-exchange that keeps both values.
     static Vector min(Vector a, Vector b) { return _mm_min_pd(a, b); }
     static Vector max(Vector a, Vector b) { return _mm_max_pd(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_pd(a, b); }
@@ -30,13 +30,20 @@ struct Sse2Lanes {
         return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
     }
     static int maskBits(Vector mask) { return _mm_movemask_pd(mask); }
+    static double laneSum(Vector v) {
+        return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+    }
 };
 
 }  // namespace
 
-std::uint64_t laneMediansSse2(const double* window, std::int32_t n,
-                              double* pointMedians) {
-    return lane_groups::laneMedians<Sse2Lanes>(window, n, pointMedians);
+std::uint64_t laneMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
+    return kernels::laneMedians<Sse2Lanes>(window, n, pointMedians);
+}
+
+OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
+                                      const Bracket& bracket, double* slopes) {
+    return kernels::pointSlopesCounting<Sse2Lanes>(window, n, j, bracket, slopes);
 }
 
 }  // namespace kelvara
