@@ -65,6 +65,19 @@ std::vector<double> lineWithOutliers(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
+// A line whose slope is no double fraction of its steps, so its
+// differences round, with outliers: many slopes equal the line's rounded
+// slope, the band around it holds most pairs, and the large-window path
+// has to give way.
+std::vector<double> roundedLineWithOutliers(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (std::size_t p = 0; p < n; ++p) window[p] = 3.7 - 0.1 * static_cast<double>(p);
+    for (std::size_t k = 0; k < 1 + n / 20; ++k) {
+        window[index(rng, n)] = static_cast<double>(rng() % 1000) / 7.0;
+    }
+    return window;
+}
+
 std::vector<double> wideMagnitudes(std::mt19937_64& rng, std::size_t n) {
     std::vector<double> window(n);
     for (auto& v : window) {
@@ -189,6 +202,7 @@ const Family kFamilies[] = {
     {"few levels with signed zeros", fewLevels},
     {"constant stretches", constantStretches},
     {"line with outliers", lineWithOutliers},
+    {"rounded line with outliers", roundedLineWithOutliers},
     {"wide magnitudes", wideMagnitudes},
     {"huge values", hugeValues},
     {"tiny values", tinyValues},
