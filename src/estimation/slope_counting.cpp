@@ -31,17 +31,24 @@ constexpr std::int64_t kCacheBlockPoints = 16384;
 // zero, below t exactly when t > 0, and then the exact keys rise with the
 // position); the band settles the rest. Both are template parameters, so
 // that the merge's one comparison compiles to a flag, not a branch.
+// (cppcheck does not see members used only inside templates.)
 struct MergeContext {
+    // cppcheck-suppress unusedStructMember
     const double* window;
     SlopeThreshold threshold;
+    // cppcheck-suppress unusedStructMember
     double margin;
 };
 
 // The arrays of one merge level: sorted runs in, merged runs out.
 struct MergeArrays {
+    // cppcheck-suppress unusedStructMember
     const double* keys;
+    // cppcheck-suppress unusedStructMember
     const CountedPoint* points;
+    // cppcheck-suppress unusedStructMember
     double* outKeys;
+    // cppcheck-suppress unusedStructMember
     CountedPoint* outPoints;
 };
 
