@@ -31,8 +31,8 @@ bool processorRunsAvx() {
 bool alwaysSupported() { return true; }
 
 const KernelSet kKernelSets[] = {
-    {"avx", processorRunsAvx, pointSlopesCountingAvx, laneMediansAvx},
-    {"sse2", alwaysSupported, pointSlopesCountingSse2, laneMediansSse2},
+    {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx, laneMediansAvx},
+    {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2, laneMediansSse2},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

@@ -17,6 +17,7 @@ struct KernelSet {
     const char* name;
     bool (*supported)();
     PointSlopesCountingKernel pointSlopesCounting;
+    PointSlopesInsideKernel pointSlopesInside;
     LaneMediansKernel laneMedians;
 };
 
@@ -44,6 +45,13 @@ inline OutsideCounts pointSlopesCounting(const double* window, std::int32_t n,
                                          std::int32_t j, const Bracket& bracket,
                                          double* slopes) {
     return chosenKernels().pointSlopesCounting(window, n, j, bracket, slopes);
+}
+
+// Point j's slopes in [low, high), compacted, by the chosen set's kernel
+// (slope_kernels.h).
+inline InsideSlopes pointSlopesInside(const double* window, std::int32_t n, std::int32_t j,
+                                      double low, double high, double* slopes) {
+    return chosenKernels().pointSlopesInside(window, n, j, low, high, slopes);
 }
 
 }  // namespace kelvara

@@ -121,29 +121,19 @@ double literalPointMedian(const double* window, std::int32_t n, std::int32_t j,
 
 // Point j's median as literalPointMedian gives it, found among its slopes
 // in [low, high) (finite bounds) and by their count below low; false when a
-// middle slope lies outside that range. The slopes are computed and counted
-// by the vector kernel, then the inside ones are moved to the front.
+// middle slope lies outside that range. The vector kernel keeps only the
+// slopes inside.
 bool boundedPointMedian(const double* window, std::int32_t n, std::int32_t j,
                         double low, double high, double* slopes, double* median) {
-    // Above the closed bracket's top, the double below high: at least high.
-    const OutsideCounts outside =
-        pointSlopesCounting(window, n, j, Bracket{low, -nextAbove(-high)}, slopes);
+    const InsideSlopes inside = pointSlopesInside(window, n, j, low, high, slopes);
     const std::int32_t count = n - 1;
-    const std::int32_t lower = (count - 1) / 2 - outside.below;
-    const std::int32_t upper = count / 2 - outside.below;
-    const std::int32_t inside = count - outside.below - outside.above;
-    if (lower < 0 || upper >= inside) return false;
-    std::int32_t kept = 0;  // kept <= i: the writes never pass the reads
-    for (std::int32_t i = 0; i < count; ++i) {
-        const double slope = slopes[i];
-        slopes[kept] = slope;
-        // Two flags and an and, no branch: most slopes fall outside.
-        kept += static_cast<std::int32_t>(slope >= low) & static_cast<std::int32_t>(slope < high);
-    }
-    selectNth(slopes, kept, lower);
-    *median = upper == lower
-                  ? slopes[lower]
-                  : midpoint(minimumOf(slopes + lower + 1, kept - lower - 1), slopes[lower]);
+    const std::int32_t lower = (count - 1) / 2 - inside.below;
+    const std::int32_t upper = count / 2 - inside.below;
+    if (lower < 0 || upper >= inside.kept) return false;
+    selectNth(slopes, inside.kept, lower);
+    *median = upper == lower ? slopes[lower]
+                             : midpoint(minimumOf(slopes + lower + 1, inside.kept - lower - 1),
+                                        slopes[lower]);
     return true;
 }
 

@@ -30,6 +30,22 @@ using PointSlopesCountingKernel = OutsideCounts (*)(const double* window, std::i
                                                     std::int32_t j, const Bracket& bracket,
                                                     double* slopes);
 
+// What pointSlopesInside leaves: slopes[0, kept) holds, in order of l, the
+// slopes in [low, high); below and atOrAbove count the others.
+struct InsideSlopes {
+    std::int32_t kept;
+    std::int32_t below;      // slopes < low
+    std::int32_t atOrAbove;  // slopes >= high
+};
+
+// Point j's n - 1 slopes as PointSlopesCountingKernel computes them, but
+// only those in [low, high) stored, moved to the front as they come: the
+// rest never reach memory, which for a large window is most of the work.
+// slopes has room for n - 1 doubles. The same windows only.
+using PointSlopesInsideKernel = InsideSlopes (*)(const double* window, std::int32_t n,
+                                                 std::int32_t j, double low, double high,
+                                                 double* slopes);
+
 }  // namespace kelvara
 
 #endif

@@ -78,6 +78,11 @@ OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::
     return kernels::pointSlopesCounting<AvxLanes>(window, n, j, bracket, slopes);
 }
 
+InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
+                               double low, double high, double* slopes) {
+    return kernels::pointSlopesInside<AvxLanes>(window, n, j, low, high, slopes);
+}
+
 }  // namespace kelvara
 
 #if defined(__clang__)

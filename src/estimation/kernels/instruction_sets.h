@@ -36,12 +36,16 @@ namespace kelvara {
 std::uint64_t laneMediansSse2(const double* window, std::int32_t n, double* pointMedians);
 OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
                                       const Bracket& bracket, double* slopes);
+InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
+                                   double low, double high, double* slopes);
 
 // AVX, four lanes (kernels/avx.cpp): only where the processor and the
 // operating system run AVX.
 std::uint64_t laneMediansAvx(const double* window, std::int32_t n, double* pointMedians);
 OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,
                                      const Bracket& bracket, double* slopes);
+InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
+                                  double low, double high, double* slopes);
 
 }  // namespace kelvara
 

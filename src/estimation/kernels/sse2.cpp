@@ -46,4 +46,9 @@ OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std:
     return kernels::pointSlopesCounting<Sse2Lanes>(window, n, j, bracket, slopes);
 }
 
+InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
+                               double low, double high, double* slopes) {
+    return kernels::pointSlopesInside<Sse2Lanes>(window, n, j, low, high, slopes);
+}
+
 }  // namespace kelvara
