@@ -139,4 +139,53 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
     }
 }
 
+// The same windows through the inside-slopes kernel: the slopes in
+// [low, high) in order of l, nothing written past them, the rest counted.
+TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
+    int kernelCount = 0;
+    const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
+    std::mt19937_64 rng(19);
+    std::uniform_real_distribution<double> value(-1e3, 1e3);
+    std::vector<double> window(80);
+    for (auto& v : window) v = std::round(value(rng) * 100) / 100;
+    window[5] = window[9];
+    window[40] = -0.0;
+    const double low = -3.25;
+    const double high = 4.0;
+    for (int k = 0; k < kernelCount; ++k) {
+        if (!kernels[k].supported()) continue;
+        for (std::int32_t n = 1; n <= 80; ++n) {
+            for (std::int32_t j = 0; j < n; ++j) {
+                std::vector<double> slopes(81, kNaN);
+                const kelvara::InsideSlopes got = kernels[k].pointSlopesInside(
+                    window.data(), n, j, low, high, slopes.data());
+                std::vector<double> inside;
+                std::int32_t below = 0;
+                std::int32_t atOrAbove = 0;
+                for (std::int32_t l = 0; l < n; ++l) {
+                    if (l == j) continue;
+                    const double slope = (window[static_cast<std::size_t>(l)] -
+                                          window[static_cast<std::size_t>(j)]) /
+                                         static_cast<double>(j - l);
+                    if (slope < low) {
+                        ++below;
+                    } else if (slope >= high) {
+                        ++atOrAbove;
+                    } else {
+                        inside.push_back(slope);
+                    }
+                }
+                ASSERT_EQ(got.kept, static_cast<std::int32_t>(inside.size()))
+                    << kernels[k].name << " n " << n << " j " << j;
+                for (std::size_t i = 0; i < inside.size(); ++i) {
+                    ASSERT_TRUE(sameResult(slopes[i], inside[i])) << kernels[k].name << " n " << n;
+                }
+                ASSERT_TRUE(std::isnan(slopes[static_cast<std::size_t>(n - 1)])) << "written past";
+                ASSERT_EQ(got.below, below) << kernels[k].name << " n " << n;
+                ASSERT_EQ(got.atOrAbove, atOrAbove) << kernels[k].name << " n " << n;
+            }
+        }
+    }
+}
+
 }  // namespace
