@@ -1,0 +1,65 @@
+#ifndef KELVARA_SERIES_SLOPE_BAND_H
+#define KELVARA_SERIES_SLOPE_BAND_H
+
+// One point's slopes to the other points of a window, kept in order as a
+// band around their middle.
+//
+// Of the point's `count` slopes in ascending order, values[0, size) are the
+// ones at ranks below to below + size - 1; the ranks under the band hold
+// values no greater than values[0], the ranks past it values no smaller
+// than values[size - 1]. Order is slopeOrder: zeros of either sign are
+// equal and NaN is above everything, so the band stays ordered whatever the
+// samples, but only a nonzero, non-NaN middle has the bits the library's
+// sort would give it. Removing and inserting one slope moves the middle by
+// at most one rank; when the band no longer covers the middle, the caller
+// fills it again from all the point's slopes.
+
+#include <cstdint>
+
+namespace kelvara {
+
+// Strict weak order of slopes: numeric, +0.0 equal to -0.0, NaN last.
+inline bool slopeOrder(double a, double b) {
+    return a < b || (b != b && a == a);
+}
+
+struct SlopeBand {
+    double* values;      // room for capacity doubles
+    std::int32_t size;   // ranks held
+    std::int32_t below;  // ranks under the band
+};
+
+// The middle of count values: ranks lower and upper (equal for odd count).
+struct MiddleRanks {
+    std::int32_t lower;
+    std::int32_t upper;
+};
+
+inline MiddleRanks middleRanks(std::int32_t count) {
+    const std::int32_t lower = (count - 1) / 2;
+    return {lower, count % 2 == 0 ? lower + 1 : lower};
+}
+
+// Fills the band from all count slopes (rearranged) with the width ranks
+// (at most count) centred on the middle.
+void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
+              std::int32_t width);
+
+// Removes one slope equal to slope from the count held (band included).
+// Returns false when the band is left empty or cannot hold such a value.
+bool removeSlope(SlopeBand* band, std::int32_t count, double slope);
+
+// Inserts slope into the count held; a full band (capacity >= 2) first
+// gives up its end farther from the middle of count + 1. Returns false
+// when the band is empty.
+bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                 double slope);
+
+// True when the band holds both middle ranks of count.
+inline bool coversMiddle(const SlopeBand& band, MiddleRanks middle) {
+    return band.below <= middle.lower && middle.upper < band.below + band.size;
+}
+
+}  // namespace kelvara
+
+#endif
