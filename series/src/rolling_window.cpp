@@ -26,13 +26,13 @@ std::int32_t countSpecialSamples(const double* first, std::int32_t n) {
     return count;
 }
 
-// The median of a band's point when the bands settle it; a zero middle
-// gives 0.0 of either sign.
+// The median of a band's point. Adding a zero to a nonzero value gives
+// that value whatever the zero's sign, so only a zero median may differ
+// from the sort's, and only in its sign.
 double bandMedian(const SlopeBand& band, MiddleRanks middle) {
     const double lower = band.values[middle.lower - band.below];
-    const double upper = band.values[middle.upper - band.below];
-    if (lower == 0.0 || upper == 0.0) return 0.0;
-    return middle.lower == middle.upper ? lower : midpoint(upper, lower);
+    if (middle.lower == middle.upper) return lower;
+    return midpoint(band.values[middle.upper - band.below], lower);
 }
 
 }  // namespace
