@@ -63,7 +63,7 @@
 #endif
 
 /* Window sizes kept incrementally; others are computed window by window. */
-#define KELVARA_SERIES_INCREMENTAL_FROM 17
+#define KELVARA_SERIES_INCREMENTAL_FROM 40
 #define KELVARA_SERIES_INCREMENTAL_UP_TO 8192
 
 #ifdef __cplusplus

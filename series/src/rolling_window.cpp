@@ -118,9 +118,7 @@ double RollingWindow::advance(const double* first) {
         const double added = plainSlope(entering, first[point], count, point);
         enteringSlopes_[point] = added;
         SlopeBand band = bandOf(slot);
-        if (removeSlope(&band, count, gone) &&
-            insertSlope(&band, count - 1, capacity_, added) &&
-            coversMiddle(band, middle)) {
+        if (replaceSlope(&band, count, capacity_, gone, added) && coversMiddle(band, middle)) {
             keep(slot, band);
         } else {
             fillPoint(first, point, slot);

@@ -1,5 +1,7 @@
 #include "slope_band.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -72,6 +74,67 @@ bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
                  static_cast<std::size_t>(values + band->size - at) * sizeof(double));
     *at = slope;
     ++band->size;
+    return true;
+}
+
+namespace {
+
+// Count of values[0, size) below the number value, two lanes at a time
+// with SSE2 compares (no branch on the data).
+std::int32_t countBelow(const double* values, std::int32_t size, double value) {
+    const __m128d key = _mm_set1_pd(value);
+    __m128i even = _mm_setzero_si128();
+    __m128i odd = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const __m128d a = _mm_cmplt_pd(_mm_loadu_pd(values + i), key);
+        const __m128d b = _mm_cmplt_pd(_mm_loadu_pd(values + i + 2), key);
+        even = _mm_sub_epi64(even, _mm_castpd_si128(a));
+        odd = _mm_sub_epi64(odd, _mm_castpd_si128(b));
+    }
+    std::int64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(even, odd));
+    auto count = static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    for (; i < size; ++i) count += values[i] < value ? 1 : 0;
+    return count;
+}
+
+// Index of the first of values[0, size) not ordered before value, or size.
+// No NaN compares below a number, so for a number that is the count of
+// values below it; for NaN, the count of numbers.
+std::int32_t firstNotBefore(const double* values, std::int32_t size, double value) {
+    if (value == value) return countBelow(values, size, value);
+    std::int32_t numbers = 0;
+    for (std::int32_t i = 0; i < size; ++i) numbers += values[i] == values[i] ? 1 : 0;
+    return numbers;
+}
+
+// True when value lies within the band's first and last values.
+bool insideBand(const SlopeBand& band, double value) {
+    return !slopeOrder(value, band.values[0]) && !slopeOrder(band.values[band.size - 1], value);
+}
+
+}  // namespace
+
+bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                  double gone, double added) {
+    if (band->size == 0 || !insideBand(*band, gone) || !insideBand(*band, added)) {
+        return removeSlope(band, count, gone) &&
+               insertSlope(band, count - 1, capacity, added);
+    }
+    double* const values = band->values;
+    const std::int32_t from = firstNotBefore(values, band->size, gone);
+    if (from == band->size || slopeOrder(gone, values[from])) return false;
+    const std::int32_t to = firstNotBefore(values, band->size, added);
+    if (to > from) {
+        std::memmove(values + from, values + from + 1,
+                     static_cast<std::size_t>(to - 1 - from) * sizeof(double));
+        values[to - 1] = added;
+    } else {
+        std::memmove(values + to + 1, values + to,
+                     static_cast<std::size_t>(from - to) * sizeof(double));
+        values[to] = added;
+    }
     return true;
 }
 

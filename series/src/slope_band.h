@@ -19,9 +19,12 @@
 namespace kelvara {
 
 // Strict weak order of slopes: numeric, +0.0 equal to -0.0, NaN last.
-inline bool slopeOrder(double a, double b) {
-    return a < b || (b != b && a == a);
-}
+struct SlopeOrder {
+    bool operator()(double a, double b) const {
+        return static_cast<bool>(static_cast<int>(a < b) | (static_cast<int>(b != b) & static_cast<int>(a == a)));
+    }
+};
+constexpr SlopeOrder slopeOrder{};
 
 struct SlopeBand {
     double* values;      // room for capacity doubles
@@ -54,6 +57,12 @@ bool removeSlope(SlopeBand* band, std::int32_t count, double slope);
 // when the band is empty.
 bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
                  double slope);
+
+// Removes gone and inserts added, as removeSlope and insertSlope would
+// (count held, capacity as there); where both lie inside the band, only
+// the values between them move. Returns false where either would.
+bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                  double gone, double added);
 
 // True when the band holds both middle ranks of count.
 inline bool coversMiddle(const SlopeBand& band, MiddleRanks middle) {
