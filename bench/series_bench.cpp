@@ -106,8 +106,10 @@ bool sameSlopes(const std::vector<double>& a, const std::vector<double>& b) {
 bool benchSize(const Functions& f, const kelvara_test::WindowKind& kind, std::int32_t n,
                int rounds) {
     const double perWindow = static_cast<double>(n) * static_cast<double>(n);
-    const auto windows = static_cast<std::int32_t>(
-        std::clamp(kSlopesPerRound / perWindow, 200.0, static_cast<double>(kMaxWindows)));
+    // At least 4 n windows, so that building the state at the start (about
+    // n steps' work) weighs little, as on a long history.
+    const auto windows = static_cast<std::int32_t>(std::clamp(
+        kSlopesPerRound / perWindow, 4.0 * n, static_cast<double>(std::max(kMaxWindows, 4 * n))));
     std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 104729u + 3);
     Series s{std::vector<double>(5, 0.0), windows + n - 1};
     const auto samples = kind.generate(rng, static_cast<std::size_t>(s.count));

@@ -88,7 +88,7 @@ RollingOutcome rollingSlopes(const double* series, std::int32_t windows,
         chunks[made] = makeChunk(series, windows, n, slopes, made, count, &states[made]);
         ready = chunks[made].state->ready();
     }
-    if (ready) computeChunks(chunks, count, workers, started);
+    if (ready && made > 0) computeChunks(chunks, count, workers, started);
     for (std::int32_t c = 0; c < made; ++c) chunks[c].state->~RollingWindow();
     std::free(started);
     std::free(workers);

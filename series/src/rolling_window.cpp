@@ -83,7 +83,7 @@ void RollingWindow::keep(std::int32_t slot, const SlopeBand& band) {
 }
 
 void RollingWindow::fillPoint(const double* first, std::int32_t point,
-                              std::int32_t slot) {
+                              std::int32_t slot, BandLead lead) {
     double* out = pointSlopes_;
     for (std::int32_t l = 0; l < point; ++l) {
         *out++ = plainSlope(first[point], first[l], point, l);
@@ -92,7 +92,7 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point,
         *out++ = plainSlope(first[l], first[point], l, point);
     }
     SlopeBand band = bandOf(slot);
-    fillBand(&band, pointSlopes_, n_ - 1, width_);
+    fillBand(&band, pointSlopes_, n_ - 1, width_, lead);
     keep(slot, band);
 }
 
@@ -100,7 +100,7 @@ double RollingWindow::start(const double* first) {
     specialSamples_ = countSpecialSamples(first, n_);
     if (!incremental_) return exactWindowSlope(first, n_, exact_);
     oldestSlot_ = 0;
-    for (std::int32_t point = 0; point < n_; ++point) fillPoint(first, point, point);
+    for (std::int32_t point = 0; point < n_; ++point) fillPoint(first, point, point, BandLead::centred);
     return settledOrExact(first);
 }
 
@@ -121,11 +121,11 @@ double RollingWindow::advance(const double* first) {
         if (replaceSlope(&band, count, capacity_, gone, added) && coversMiddle(band, middle)) {
             keep(slot, band);
         } else {
-            fillPoint(first, point, slot);
+            fillPoint(first, point, slot, leadAfter(band, middle));
         }
     }
     SlopeBand newest = bandOf(oldestSlot_);
-    fillBand(&newest, enteringSlopes_, count, width_);
+    fillBand(&newest, enteringSlopes_, count, width_, BandLead::centred);
     keep(oldestSlot_, newest);
     oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
     return settledOrExact(first);

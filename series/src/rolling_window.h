@@ -43,7 +43,7 @@ public:
 private:
     double settledOrExact(const double* first);
     bool settledMedian(double* slope);
-    void fillPoint(const double* first, std::int32_t point, std::int32_t slot);
+    void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead);
     SlopeBand bandOf(std::int32_t slot) const;
     void keep(std::int32_t slot, const SlopeBand& band);
 

@@ -8,9 +8,12 @@
 namespace kelvara {
 
 void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
-              std::int32_t width) {
+              std::int32_t width, BandLead lead) {
     const MiddleRanks middle = middleRanks(count);
-    std::int32_t first = std::max(0, middle.lower - (width - 1) / 2);
+    std::int32_t under = (width - 1) / 2;
+    if (lead == BandLead::upwards) under = width / 4;
+    if (lead == BandLead::downwards) under = width - 1 - width / 4;
+    std::int32_t first = std::max(0, middle.lower - under);
     const std::int32_t end = std::min(count, first + width);
     first = std::max(0, end - width);
     double* const from = slopes + first;

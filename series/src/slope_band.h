@@ -43,10 +43,22 @@ inline MiddleRanks middleRanks(std::int32_t count) {
     return {lower, count % 2 == 0 ? lower + 1 : lower};
 }
 
+// Where a filled band puts the middle: in its centre, or nearer its lower
+// or upper end for a middle that moves up or down.
+enum class BandLead { centred, upwards, downwards };
+
 // Fills the band from all count slopes (rearranged) with the width ranks
-// (at most count) centred on the middle.
+// (at most count) around the middle, placed as lead says.
 void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
-              std::int32_t width);
+              std::int32_t width, BandLead lead);
+
+// How the middle left the band: upwards, downwards, or centred when it did
+// not.
+inline BandLead leadAfter(const SlopeBand& band, MiddleRanks middle) {
+    if (band.below + band.size <= middle.upper) return BandLead::upwards;
+    if (band.below > middle.lower) return BandLead::downwards;
+    return BandLead::centred;
+}
 
 // Removes one slope equal to slope from the count held (band included).
 // Returns false when the band is left empty or cannot hold such a value.
