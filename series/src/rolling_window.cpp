@@ -66,7 +66,7 @@ RollingWindow::RollingWindow(std::int32_t n)
     pointMedians_ = take(1);
     pointSlopes_ = take(1);
     enteringSlopes_ = take(1);
-    bandSizes_ = reinterpret_cast<std::int32_t*>(next);
+    bandSizes_ = static_cast<std::int32_t*>(static_cast<void*>(next));
     bandBelow_ = bandSizes_ + points;
 }
 
