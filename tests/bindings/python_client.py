@@ -2,7 +2,8 @@
 documented results, a rejected call's +0.0, the host's array left as it
 was, and the declared argument types.
 
-usage: python3 python_client.py BINDINGS_DIR LIBRARY_PATH
+usage: python3 python_client.py BINDINGS_DIR LIBRARY_PATH|--default
+(--default: the library where load() looks for it by itself)
 """
 import array as array_module
 import ctypes
@@ -13,7 +14,7 @@ import sys
 sys.path.insert(0, sys.argv[1])
 import kelvara  # noqa: E402
 
-repeated_median = kelvara.load(sys.argv[2])
+repeated_median = kelvara.load(None if sys.argv[2] == "--default" else sys.argv[2])
 failures = 0
 
 
