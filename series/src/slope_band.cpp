@@ -4,8 +4,30 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace kelvara {
+
+namespace {
+
+bool holdsNaN(const double* values, std::int32_t count) {
+    bool nan = false;
+    for (std::int32_t i = 0; i < count; ++i) nan |= values[i] != values[i];
+    return nan;
+}
+
+// Puts the ranks [first, end) of slopes[0, count) in place, in order.
+template <typename Order>
+void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int32_t end,
+                Order order) {
+    double* const from = slopes + first;
+    double* const to = slopes + end;
+    if (first > 0) std::nth_element(slopes, from, slopes + count, order);
+    if (end < count) std::nth_element(from, to, slopes + count, order);
+    std::sort(from, to, order);
+}
+
+}  // namespace
 
 void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
               std::int32_t width, BandLead lead) {
@@ -16,12 +38,13 @@ void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
     std::int32_t first = std::max(0, middle.lower - under);
     const std::int32_t end = std::min(count, first + width);
     first = std::max(0, end - width);
-    double* const from = slopes + first;
-    double* const to = slopes + end;
-    if (first > 0) std::nth_element(slopes, from, slopes + count, slopeOrder);
-    if (end < count) std::nth_element(from, to, slopes + count, slopeOrder);
-    std::sort(from, to, slopeOrder);
-    std::memcpy(band->values, from,
+    // Without NaN, slopeOrder is the numeric order, which sorts faster.
+    if (holdsNaN(slopes, count)) {
+        orderRanks(slopes, count, first, end, slopeOrder);
+    } else {
+        orderRanks(slopes, count, first, end, std::less<double>());
+    }
+    std::memcpy(band->values, slopes + first,
                 static_cast<std::size_t>(end - first) * sizeof(double));
     band->size = end - first;
     band->below = first;
@@ -102,6 +125,30 @@ std::int32_t countBelow(const double* values, std::int32_t size, double value) {
     return count;
 }
 
+// The counts of values[0, size) below the numbers a and b, in one pass.
+void countBelowBoth(const double* values, std::int32_t size, double a, double b,
+                    std::int32_t* belowA, std::int32_t* belowB) {
+    const __m128d keyA = _mm_set1_pd(a);
+    const __m128d keyB = _mm_set1_pd(b);
+    __m128i countA = _mm_setzero_si128();
+    __m128i countB = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 2 <= size; i += 2) {
+        const __m128d pair = _mm_loadu_pd(values + i);
+        countA = _mm_sub_epi64(countA, _mm_castpd_si128(_mm_cmplt_pd(pair, keyA)));
+        countB = _mm_sub_epi64(countB, _mm_castpd_si128(_mm_cmplt_pd(pair, keyB)));
+    }
+    std::int64_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), countA);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), countB);
+    *belowA = static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    *belowB = static_cast<std::int32_t>(lanes[2] + lanes[3]);
+    if (i < size) {
+        *belowA += values[i] < a ? 1 : 0;
+        *belowB += values[i] < b ? 1 : 0;
+    }
+}
+
 // Index of the first of values[0, size) not ordered before value, or size.
 // No NaN compares below a number, so for a number that is the count of
 // values below it; for NaN, the count of numbers.
@@ -126,9 +173,15 @@ bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
                insertSlope(band, count - 1, capacity, added);
     }
     double* const values = band->values;
-    const std::int32_t from = firstNotBefore(values, band->size, gone);
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    if (gone == gone && added == added) {
+        countBelowBoth(values, band->size, gone, added, &from, &to);
+    } else {
+        from = firstNotBefore(values, band->size, gone);
+        to = firstNotBefore(values, band->size, added);
+    }
     if (from == band->size || slopeOrder(gone, values[from])) return false;
-    const std::int32_t to = firstNotBefore(values, band->size, added);
     if (to > from) {
         std::memmove(values + from, values + from + 1,
                      static_cast<std::size_t>(to - 1 - from) * sizeof(double));
