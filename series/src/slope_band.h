@@ -19,9 +19,12 @@
 namespace kelvara {
 
 // Strict weak order of slopes: numeric, +0.0 equal to -0.0, NaN last.
+// Evaluated without branches (the bands' searches take none on the data).
 struct SlopeOrder {
     bool operator()(double a, double b) const {
-        return static_cast<bool>(static_cast<int>(a < b) | (static_cast<int>(b != b) & static_cast<int>(a == a)));
+        const int below = static_cast<int>(a < b);
+        const int numberBeforeNaN = static_cast<int>(b != b) & static_cast<int>(a == a);
+        return (below | numberBeforeNaN) != 0;
     }
 };
 constexpr SlopeOrder slopeOrder{};
