@@ -47,7 +47,7 @@ RollingWindow::RollingWindow(std::int32_t n)
     if (incremental_) {
         width_ = n - 1 <= kWholeSetLimit ? n - 1 : kBandWidth;
         capacity_ = n - 1 <= kWholeSetLimit ? n - 1 : kBandCapacity;
-        doubles += static_cast<std::size_t>(capacity_) + 3;
+        doubles += static_cast<std::size_t>(capacity_) + 4;
         integers = 2;
     }
     const std::size_t perPoint = doubles * sizeof(double) + integers * sizeof(std::int32_t);
@@ -66,6 +66,7 @@ RollingWindow::RollingWindow(std::int32_t n)
     pointMedians_ = take(1);
     pointSlopes_ = take(1);
     enteringSlopes_ = take(1);
+    nearbySlopes_ = take(1);
     bandSizes_ = static_cast<std::int32_t*>(static_cast<void*>(next));
     bandBelow_ = bandSizes_ + points;
 }
@@ -92,7 +93,11 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point,
         *out++ = plainSlope(first[l], first[point], l, point);
     }
     SlopeBand band = bandOf(slot);
-    fillBand(&band, pointSlopes_, n_ - 1, width_, lead);
+    if (lead == BandLead::centred) {
+        fillBand(&band, pointSlopes_, n_ - 1, width_, lead);
+    } else {
+        refillBand(&band, bandOf(slot), pointSlopes_, n_ - 1, width_, lead, nearbySlopes_);
+    }
     keep(slot, band);
 }
 
@@ -124,8 +129,15 @@ double RollingWindow::advance(const double* first) {
             fillPoint(first, point, slot, leadAfter(band, middle));
         }
     }
+    // A band narrower than the set is guided by the point before the
+    // entering one (the last above), whose slopes are much like its own.
     SlopeBand newest = bandOf(oldestSlot_);
-    fillBand(&newest, enteringSlopes_, count, width_, BandLead::centred);
+    if (width_ == count) {
+        fillBand(&newest, enteringSlopes_, count, width_, BandLead::centred);
+    } else {
+        refillBand(&newest, bandOf(slot), enteringSlopes_, count, width_, BandLead::centred,
+                   nearbySlopes_);
+    }
     keep(oldestSlot_, newest);
     oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
     return settledOrExact(first);

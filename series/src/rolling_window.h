@@ -60,6 +60,7 @@ private:
     double* pointMedians_ = nullptr;
     double* pointSlopes_ = nullptr;
     double* enteringSlopes_ = nullptr;
+    double* nearbySlopes_ = nullptr;
     ExactWindowScratch exact_{};
 };
 

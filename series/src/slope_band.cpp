@@ -3,6 +3,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -29,25 +30,82 @@ void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int
 
 }  // namespace
 
-void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
-              std::int32_t width, BandLead lead) {
+namespace {
+
+// The ranks [first, end) a band of width ranks of count takes around the
+// middle, placed as lead says.
+struct RankRange {
+    std::int32_t first;
+    std::int32_t end;
+};
+
+RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
     const MiddleRanks middle = middleRanks(count);
     std::int32_t under = (width - 1) / 2;
     if (lead == BandLead::upwards) under = width / 4;
     if (lead == BandLead::downwards) under = width - 1 - width / 4;
-    std::int32_t first = std::max(0, middle.lower - under);
-    const std::int32_t end = std::min(count, first + width);
-    first = std::max(0, end - width);
+    const std::int32_t end = std::min(count, std::max(0, middle.lower - under) + width);
+    return {std::max(0, end - width), end};
+}
+
+// Puts ranks [first, end) of slopes[0, count) (rearranged) into the band,
+// which then holds ranks [first + offset, end + offset).
+void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
+               std::int32_t offset) {
     // Without NaN, slopeOrder is the numeric order, which sorts faster.
     if (holdsNaN(slopes, count)) {
-        orderRanks(slopes, count, first, end, slopeOrder);
+        orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
     } else {
-        orderRanks(slopes, count, first, end, std::less<double>());
+        orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
     }
-    std::memcpy(band->values, slopes + first,
-                static_cast<std::size_t>(end - first) * sizeof(double));
-    band->size = end - first;
-    band->below = first;
+    std::memcpy(band->values, slopes + ranks.first,
+                static_cast<std::size_t>(ranks.end - ranks.first) * sizeof(double));
+    band->size = ranks.end - ranks.first;
+    band->below = ranks.first + offset;
+}
+
+// Where the band's values put the ranks [first, end), widened by half the
+// width either way: a guess, from the spacing of the values held.
+bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
+                double* high) {
+    if (band.size < 2) return false;
+    const double least = band.values[0];
+    const double spacing = (band.values[band.size - 1] - least) / (band.size - 1);
+    const double margin = static_cast<double>(width / 2);
+    *low = least + (ranks.first - band.below - margin) * spacing;
+    *high = least + (ranks.end - band.below + margin) * spacing;
+    return std::isfinite(*low) && std::isfinite(*high);
+}
+
+}  // namespace
+
+void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
+              std::int32_t width, BandLead lead) {
+    takeRanks(band, slopes, count, bandRanks(count, width, lead), 0);
+}
+
+void refillBand(SlopeBand* band, const SlopeBand& guide, double* slopes, std::int32_t count,
+                std::int32_t width, BandLead lead, double* nearby) {
+    const RankRange ranks = bandRanks(count, width, lead);
+    double low = 0.0;
+    double high = 0.0;
+    if (guessRange(guide, ranks, width, &low, &high)) {
+        std::int32_t under = 0;
+        std::int32_t kept = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double slope = slopes[i];
+            const bool isUnder = slopeOrder(slope, low);
+            const bool isOver = slopeOrder(high, slope);
+            under += isUnder ? 1 : 0;
+            nearby[kept] = slope;
+            kept += !isUnder && !isOver ? 1 : 0;
+        }
+        if (under <= ranks.first && ranks.end <= under + kept) {
+            takeRanks(band, nearby, kept, {ranks.first - under, ranks.end - under}, under);
+            return;
+        }
+    }
+    takeRanks(band, slopes, count, ranks, 0);
 }
 
 bool removeSlope(SlopeBand* band, std::int32_t count, double slope) {

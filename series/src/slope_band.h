@@ -55,6 +55,15 @@ enum class BandLead { centred, upwards, downwards };
 void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
               std::int32_t width, BandLead lead);
 
+// The same, guided by a band of count similar slopes (the band's own
+// former state, or a neighbour's; it may share the band's memory): where
+// the guide's values tell the range of values the new ranks lie in, only
+// the slopes in that range (gathered in nearby, room for count doubles)
+// are ordered. The result is fillBand's whatever the guide; a wrong guess
+// costs fillBand's work.
+void refillBand(SlopeBand* band, const SlopeBand& guide, double* slopes, std::int32_t count,
+                std::int32_t width, BandLead lead, double* nearby);
+
 // How the middle left the band: upwards, downwards, or centred when it did
 // not.
 inline BandLead leadAfter(const SlopeBand& band, MiddleRanks middle) {
