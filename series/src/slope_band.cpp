@@ -71,7 +71,7 @@ bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, doub
     if (band.size < 2) return false;
     const double least = band.values[0];
     const double spacing = (band.values[band.size - 1] - least) / (band.size - 1);
-    const double margin = static_cast<double>(width / 2);
+    const double margin = 0.5 * static_cast<double>(width);
     *low = least + (ranks.first - band.below - margin) * spacing;
     *high = least + (ranks.end - band.below + margin) * spacing;
     return std::isfinite(*low) && std::isfinite(*high);
