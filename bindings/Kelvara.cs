@@ -3,7 +3,9 @@
 // "kelvara" resolves to Kelvara.dll on Windows and to libkelvara.so on
 // Linux. The default calling convention (Winapi) is __stdcall on 32-bit
 // Windows, as the DLL expects, and the platform's C convention elsewhere.
-// The samples array is pinned for the call and only read.
+// The samples array is pinned for the call and only read; the library never
+// reads past the count it is given, so a count beyond the array is refused
+// here, before the call.
 using System;
 using System.IO;
 using System.Runtime.InteropServices;
@@ -11,8 +13,28 @@ using System.Runtime.InteropServices;
 public static class Kelvara
 {
     [DllImport("kelvara", EntryPoint = "repeatedMedian", ExactSpelling = true)]
-    public static extern double RepeatedMedian(double[] samples, int fromEnd,
+    private static extern double RepeatedMedianCall(double[] samples, int fromEnd,
         int windowSize, int sampleCount, int startPosition);
+
+    // The slope of the window over the whole array (sampleCount = its length);
+    // a null array is a rejected call (+0.0), as in the library.
+    public static double RepeatedMedian(double[] samples, int fromEnd,
+        int windowSize, int startPosition)
+    {
+        int count = samples == null ? 0 : samples.Length;
+        return RepeatedMedianCall(samples, fromEnd, windowSize, count, startPosition);
+    }
+
+    // The same over the first sampleCount elements; throws
+    // ArgumentOutOfRangeException when sampleCount exceeds the array.
+    public static double RepeatedMedian(double[] samples, int fromEnd,
+        int windowSize, int sampleCount, int startPosition)
+    {
+        if (samples != null && sampleCount > samples.Length)
+            throw new ArgumentOutOfRangeException("sampleCount", sampleCount,
+                "more than the " + samples.Length + " samples of the array");
+        return RepeatedMedianCall(samples, fromEnd, windowSize, sampleCount, startPosition);
+    }
 
     [DllImport("kernel32", CharSet = CharSet.Unicode, SetLastError = true)]
     private static extern IntPtr LoadLibraryW(string path);

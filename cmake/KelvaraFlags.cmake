@@ -118,8 +118,8 @@ function(kelvara_module_settings target)
 endfunction()
 
 # AddressSanitizer and UndefinedBehaviorSanitizer for every target of a
-# native build; any finding aborts the test that triggered it.
-option(KELVARA_SANITIZE "Build with ASan and UBSan" OFF)
+# native build (KELVARA_SANITIZE); any finding aborts the test that
+# triggered it.
 if(KELVARA_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
         -fno-omit-frame-pointer)

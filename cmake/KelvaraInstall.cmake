@@ -22,11 +22,20 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/kelvara.pc.in ${PROJECT_BINARY_DIR}/k
 install(FILES ${PROJECT_BINARY_DIR}/kelvara.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # The README for users of the built library (the source README speaks of
-# the source tree), the license, the changes, the C# and Python declarations.
+# the source tree), the license, the changes, the C# declarations; the
+# Python declarations in python/, where they find the library in lib/.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/bindings/Kelvara.cs
-    ${PROJECT_SOURCE_DIR}/bindings/kelvara.py
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/kelvara.py DESTINATION python)
+
+# The series library and its header.
+install(TARGETS kelvara_series
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/series/include/kelvara_series.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 # The release archive of a build of Kelvara itself; a project that embeds
 # Kelvara keeps its own CPack settings.

@@ -33,6 +33,19 @@ public static class KelvaraClient
         Check("rejected: null samples", Kelvara.RepeatedMedian(null, 0, 3, 6, 0), 0.0);
         Check("array unchanged", line[3], 1e6);
 
+        // The count taken from the array, and a count beyond it refused.
+        Check("whole array", Kelvara.RepeatedMedian(line, 1, 7, 0), 2.0);
+        Check("whole array, null", Kelvara.RepeatedMedian(null, 1, 3, 0), 0.0);
+        try
+        {
+            Kelvara.RepeatedMedian(line, 0, 3, 1000000, 0);
+            Check("count beyond the array refused", 0.0, 1.0);
+        }
+        catch (ArgumentOutOfRangeException)
+        {
+            Check("count beyond the array refused", 1.0, 1.0);
+        }
+
         Console.WriteLine("{0} failed", failures);
         return failures;
     }

@@ -2,8 +2,10 @@
 documented results, a rejected call's +0.0, the host's array left as it
 was, and the declared argument types.
 
-usage: python3 python_client.py BINDINGS_DIR LIBRARY_PATH
+usage: python3 python_client.py BINDINGS_DIR LIBRARY_PATH|--default
+(--default: the library where load() looks for it by itself)
 """
+import array as array_module
 import ctypes
 import math
 import struct
@@ -12,7 +14,7 @@ import sys
 sys.path.insert(0, sys.argv[1])
 import kelvara  # noqa: E402
 
-repeated_median = kelvara.load(sys.argv[2])
+repeated_median = kelvara.load(None if sys.argv[2] == "--default" else sys.argv[2])
 failures = 0
 
 
@@ -44,6 +46,29 @@ check("array unchanged", array[3], 1e6)
 check("rejected: null samples", repeated_median(None, 0, 3, 6, 0), 0.0)
 with_nan = kelvara.slope(repeated_median, [math.nan] * 3 + [1, 2, 3, 4], 0, 3)
 expect("NaN window", math.isnan(with_nan), with_nan)
+
+# Contiguous doubles are read where they lie: array.array and numpy.
+doubles = array_module.array("d", line)
+check("array.array", kelvara.slope(repeated_median, doubles, 1, 7), 2.0)
+try:
+    import numpy
+except ImportError:
+    numpy = None
+if numpy is not None:
+    prices = numpy.array(line)
+    prices.flags.writeable = False
+    check("read-only numpy array", kelvara.slope(repeated_median, prices, 1, 7), 2.0)
+    pointer = kelvara._as_doubles(prices)
+    expect("numpy array not copied",
+           ctypes.cast(pointer, ctypes.c_void_p).value == prices.ctypes.data, pointer)
+
+try:
+    kelvara.load("/nonexistent/libkelvara.so.0")
+    missing = None
+except OSError as error:
+    missing = error
+expect("a missing library names where it was looked for",
+       missing is not None and "/nonexistent/libkelvara.so.0" in str(missing), missing)
 
 try:
     refused = repeated_median(array, 0.5, 7, len(line), 0)

@@ -1,0 +1,132 @@
+/*
+ * Kelvara series: the repeated-median slope of every window of a series.
+ *
+ * A companion of kelvara.h (libkelvara_series.so, KelvaraSeries.dll) for
+ * hosts that want the slope at every index of a history or of a live feed.
+ * The series is stored oldest first: series[0] is the oldest sample,
+ * series[count - 1] the newest. The window that ends at index t holds
+ * series[t - window + 1] to series[t]; its slope is, bit for bit (signed
+ * zeros and NaN included), what repeatedMedian of kelvara.h gives for those
+ * samples with fromEnd = 1 (the newest sample at the front, position 0):
+ * the change of value per index step, positive when the series rises.
+ * Unlike the one-call export, any window of at least 2 points is accepted,
+ * the series may be as short as the window, and a misuse comes back as a
+ * status, never as a slope.
+ *
+ * Work. Each point of the window keeps its slopes to the other points, in
+ * order, from one window to the next (a slope depends only on the two
+ * samples and their distance, so it outlives the shift); a step removes the
+ * slope to the leaving point and inserts the slope to the entering one in
+ * every point's ordered set. A window whose result the kept order cannot
+ * settle (a zero median, whose sign is the library's sort's to decide, or a
+ * NaN, infinite or huge sample, magnitude >= 2^1021) is computed from
+ * scratch, as the one-call export would compute it. Windows of fewer than
+ * KELVARA_SERIES_INCREMENTAL_FROM points or more than
+ * KELVARA_SERIES_INCREMENTAL_UP_TO points are computed from scratch one by
+ * one (for small windows that is faster).
+ *
+ * Memory. An incremental state of n = window points holds
+ * n * (min(n - 1, 128) + 8) doubles (for n = 256: 0.28 MB; for n = 1024:
+ * 1.1 MB; for n = 8192: 8.9 MB); for other window sizes a state is 3 * n
+ * doubles. A stream holds one state and 2 * n samples; the rolling
+ * function one state per thread.
+ *
+ * Floating point. As in kelvara.h, every call computes in the default
+ * SSE2 environment whatever the host set, and leaves the host's MXCSR as it
+ * found it.
+ *
+ * Threads. Calls keep no shared state: any number may run at once, on
+ * different streams. One stream must not be pushed to from two threads at
+ * once.
+ */
+#ifndef KELVARA_SERIES_H
+#define KELVARA_SERIES_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define KELVARA_SERIES_CALL __stdcall
+#else
+#  define KELVARA_SERIES_CALL
+#endif
+
+#if defined(KELVARA_BUILDING_SERIES)
+#  if defined(_WIN32)
+#    define KELVARA_SERIES_API
+#  else
+#    define KELVARA_SERIES_API __attribute__((visibility("default")))
+#  endif
+#elif defined(_WIN32)
+#  define KELVARA_SERIES_API __declspec(dllimport)
+#else
+#  define KELVARA_SERIES_API
+#endif
+
+/* Window sizes kept incrementally; others are computed window by window. */
+#define KELVARA_SERIES_INCREMENTAL_FROM 40
+#define KELVARA_SERIES_INCREMENTAL_UP_TO 8192
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What a call did. Every function returns one of these. */
+typedef enum KelvaraSeriesStatus {
+    KELVARA_SERIES_OK = 0,
+    /* A null pointer, window < 2, count < window, threads < 0: nothing
+     * was read or written. */
+    KELVARA_SERIES_BAD_ARGUMENT = 1,
+    /* Working memory could not be had: nothing was written. */
+    KELVARA_SERIES_OUT_OF_MEMORY = 2,
+    /* kelvaraStreamPush: fewer than window samples so far; *slope is NaN. */
+    KELVARA_SERIES_FILLING = 3
+} KelvaraSeriesStatus;
+
+/* Slopes of every window of `window` points of series[0, count), oldest
+ * first: slopes[k] is the slope of the window ending at index
+ * window - 1 + k, for k = 0 .. count - window (slopes has room for
+ * count - window + 1 doubles; nothing else is written). threads = 0 or 1
+ * computes on the calling thread; more splits the windows into up to that
+ * many chunks, each with its own state on its own thread (the results do
+ * not depend on the split; threads that cannot be started leave their
+ * chunks to the calling thread). */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraRollingSlopes(const double *series, int32_t count, int32_t window,
+                     int32_t threads, double *slopes);
+
+/* A live series: push samples oldest first, get the slope of the window of
+ * the latest `window` samples after each push. */
+typedef struct KelvaraSlopeStream KelvaraSlopeStream;
+
+/* Makes a stream of windows of `window` points (window >= 2) into *stream;
+ * *stream is null unless the status is KELVARA_SERIES_OK. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraStreamCreate(int32_t window, KelvaraSlopeStream **stream);
+
+/* Appends sample; *slope gets the slope of the window of the latest
+ * `window` samples (KELVARA_SERIES_OK), or NaN while fewer were pushed
+ * (KELVARA_SERIES_FILLING). The stream's memory was all taken by
+ * kelvaraStreamCreate, so a push cannot run out of it. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraStreamPush(KelvaraSlopeStream *stream, double sample, double *slope);
+
+/* Releases the stream; a null stream is ignored. */
+KELVARA_SERIES_API void KELVARA_SERIES_CALL
+kelvaraStreamDestroy(KelvaraSlopeStream *stream);
+
+/* Types of the functions, for hosts that resolve them at run time. */
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraRollingSlopesFn)(
+    const double *series, int32_t count, int32_t window, int32_t threads,
+    double *slopes);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraStreamCreateFn)(
+    int32_t window, KelvaraSlopeStream **stream);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraStreamPushFn)(
+    KelvaraSlopeStream *stream, double sample, double *slope);
+typedef void(KELVARA_SERIES_CALL *KelvaraStreamDestroyFn)(
+    KelvaraSlopeStream *stream);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELVARA_SERIES_H */

@@ -1,0 +1,100 @@
+#include "rolling_slopes.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "boundary/float_environment.h"
+#include "rolling_window.h"
+
+namespace kelvara {
+
+namespace {
+
+// Fewest windows worth a chunk of their own: at least this many, and at
+// least n (building a chunk's state costs up to about n steps).
+constexpr std::int32_t kMinimumChunkWindows = 64;
+
+struct Chunk {
+    RollingWindow* state;
+    const double* first;  // the chunk's first window
+    double* slopes;       // the chunk's first slope
+    std::int32_t windows;
+};
+
+void computeChunk(const Chunk& chunk) {
+    chunk.slopes[0] = chunk.state->start(chunk.first);
+    for (std::int32_t k = 1; k < chunk.windows; ++k) {
+        chunk.slopes[k] = chunk.state->advance(chunk.first + k);
+    }
+}
+
+// A worker thread computes in the default environment of its own MXCSR.
+void* chunkThread(void* argument) {
+    const DefaultFloatEnvironment environment;
+    computeChunk(*static_cast<const Chunk*>(argument));
+    return nullptr;
+}
+
+std::int32_t chunkCount(std::int32_t windows, std::int32_t n, std::int32_t threads) {
+    const std::int32_t worthwhile = std::max(1, windows / std::max(n, kMinimumChunkWindows));
+    return std::min(threads, worthwhile);
+}
+
+// Chunk c of chunks, its state constructed in place at state.
+Chunk makeChunk(const double* series, std::int32_t windows, std::int32_t n,
+                double* slopes, std::int32_t c, std::int32_t chunks,
+                RollingWindow* state) {
+    const auto begin = static_cast<std::int32_t>(static_cast<std::int64_t>(windows) * c / chunks);
+    const auto end =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(windows) * (c + 1) / chunks);
+    return {new (state) RollingWindow(n), series + begin, slopes + begin, end - begin};
+}
+
+// Runs chunks[1, count) on worker threads (or here, where one cannot be
+// started) and chunks[0] on this thread.
+void computeChunks(const Chunk* chunks, std::int32_t count, pthread_t* workers,
+                   bool* started) {
+    for (std::int32_t c = 1; c < count; ++c) {
+        void* const argument = const_cast<Chunk*>(&chunks[c]);
+        started[c] = pthread_create(&workers[c], nullptr, chunkThread, argument) == 0;
+    }
+    computeChunk(chunks[0]);
+    for (std::int32_t c = 1; c < count; ++c) {
+        if (started[c]) {
+            pthread_join(workers[c], nullptr);
+        } else {
+            computeChunk(chunks[c]);
+        }
+    }
+}
+
+}  // namespace
+
+RollingOutcome rollingSlopes(const double* series, std::int32_t windows,
+                             std::int32_t n, std::int32_t threads, double* slopes) {
+    const std::int32_t count = chunkCount(windows, n, threads);
+    const auto size = static_cast<std::size_t>(count);
+    auto* const states = static_cast<RollingWindow*>(std::malloc(size * sizeof(RollingWindow)));
+    auto* const chunks = static_cast<Chunk*>(std::malloc(size * sizeof(Chunk)));
+    auto* const workers = static_cast<pthread_t*>(std::malloc(size * sizeof(pthread_t)));
+    auto* const started = static_cast<bool*>(std::malloc(size * sizeof(bool)));
+    std::int32_t made = 0;
+    bool ready = states != nullptr && chunks != nullptr && workers != nullptr &&
+                 started != nullptr;
+    for (; ready && made < count; ++made) {
+        chunks[made] = makeChunk(series, windows, n, slopes, made, count, &states[made]);
+        ready = chunks[made].state->ready();
+    }
+    if (ready && made > 0) computeChunks(chunks, count, workers, started);
+    for (std::int32_t c = 0; c < made; ++c) chunks[c].state->~RollingWindow();
+    std::free(started);
+    std::free(workers);
+    std::free(chunks);
+    std::free(states);
+    return ready ? RollingOutcome::done : RollingOutcome::outOfMemory;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,69 @@
+#ifndef KELVARA_SERIES_ROLLING_WINDOW_H
+#define KELVARA_SERIES_ROLLING_WINDOW_H
+
+// The state that carries a window's slopes to the next window of a series.
+//
+// Windows are first[0, n) of a series stored oldest first. For windows of
+// KELVARA_SERIES_INCREMENTAL_FROM to KELVARA_SERIES_INCREMENTAL_UP_TO
+// points every point keeps a SlopeBand of its n - 1 slopes; a point's slot
+// is fixed for its life in the window, and the leaving point's slot goes to
+// the entering one. A slope between the samples at a < b is
+// fl(fl(x[b] - x[a]) / (b - a)), the same bits the estimator computes for
+// that pair but for the sign of a zero, which the bands do not tell apart.
+// The result is the median of the point medians when it settles the bits;
+// otherwise (a zero middle, or a window with a sample that is not finite or
+// has magnitude >= 2^1021) the window is computed from scratch. Other
+// window sizes are always computed from scratch.
+
+#include <cstdint>
+
+#include "exact_window.h"
+#include "slope_band.h"
+
+namespace kelvara {
+
+class RollingWindow {
+public:
+    // Takes the memory for windows of n >= 2 points; ready() tells whether
+    // it was had.
+    explicit RollingWindow(std::int32_t n);
+    ~RollingWindow();
+    RollingWindow(const RollingWindow&) = delete;
+    RollingWindow& operator=(const RollingWindow&) = delete;
+
+    bool ready() const { return memory_ != nullptr; }
+
+    // Slope of the window first[0, n), building the state from it.
+    double start(const double* first);
+
+    // Slope of the window first[0, n) after the one at first - 1 (the last
+    // start or advance).
+    double advance(const double* first);
+
+private:
+    double settledOrExact(const double* first);
+    bool settledMedian(double* slope);
+    void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead);
+    SlopeBand bandOf(std::int32_t slot) const;
+    void keep(std::int32_t slot, const SlopeBand& band);
+
+    std::int32_t n_;
+    bool incremental_;
+    std::int32_t width_ = 0;     // ranks a filled band holds
+    std::int32_t capacity_ = 0;  // ranks a band has room for
+    std::int32_t oldestSlot_ = 0;
+    std::int32_t specialSamples_ = 0;  // not finite or huge, in the window
+    void* memory_ = nullptr;
+    double* bandValues_ = nullptr;  // capacity_ doubles per slot
+    std::int32_t* bandSizes_ = nullptr;
+    std::int32_t* bandBelow_ = nullptr;
+    double* pointMedians_ = nullptr;
+    double* pointSlopes_ = nullptr;
+    double* enteringSlopes_ = nullptr;
+    double* nearbySlopes_ = nullptr;
+    ExactWindowScratch exact_{};
+};
+
+}  // namespace kelvara
+
+#endif

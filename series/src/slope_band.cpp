@@ -1,0 +1,255 @@
+#include "slope_band.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace kelvara {
+
+namespace {
+
+bool holdsNaN(const double* values, std::int32_t count) {
+    bool nan = false;
+    for (std::int32_t i = 0; i < count; ++i) nan |= values[i] != values[i];
+    return nan;
+}
+
+// Puts the ranks [first, end) of slopes[0, count) in place, in order.
+template <typename Order>
+void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int32_t end,
+                Order order) {
+    double* const from = slopes + first;
+    double* const to = slopes + end;
+    if (first > 0) std::nth_element(slopes, from, slopes + count, order);
+    if (end < count) std::nth_element(from, to, slopes + count, order);
+    std::sort(from, to, order);
+}
+
+}  // namespace
+
+namespace {
+
+// The ranks [first, end) a band of width ranks of count takes around the
+// middle, placed as lead says.
+struct RankRange {
+    std::int32_t first;
+    std::int32_t end;
+};
+
+RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
+    const MiddleRanks middle = middleRanks(count);
+    std::int32_t under = (width - 1) / 2;
+    if (lead == BandLead::upwards) under = width / 4;
+    if (lead == BandLead::downwards) under = width - 1 - width / 4;
+    const std::int32_t end = std::min(count, std::max(0, middle.lower - under) + width);
+    return {std::max(0, end - width), end};
+}
+
+// Puts ranks [first, end) of slopes[0, count) (rearranged) into the band,
+// which then holds ranks [first + offset, end + offset).
+void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
+               std::int32_t offset) {
+    // Without NaN, slopeOrder is the numeric order, which sorts faster.
+    if (holdsNaN(slopes, count)) {
+        orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
+    } else {
+        orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
+    }
+    std::memcpy(band->values, slopes + ranks.first,
+                static_cast<std::size_t>(ranks.end - ranks.first) * sizeof(double));
+    band->size = ranks.end - ranks.first;
+    band->below = ranks.first + offset;
+}
+
+// Where the band's values put the ranks [first, end), widened by half the
+// width either way: a guess, from the spacing of the values held.
+bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
+                double* high) {
+    if (band.size < 2) return false;
+    const double least = band.values[0];
+    const double spacing = (band.values[band.size - 1] - least) / (band.size - 1);
+    const double margin = 0.5 * static_cast<double>(width);
+    *low = least + (ranks.first - band.below - margin) * spacing;
+    *high = least + (ranks.end - band.below + margin) * spacing;
+    return std::isfinite(*low) && std::isfinite(*high);
+}
+
+}  // namespace
+
+void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
+              std::int32_t width, BandLead lead) {
+    takeRanks(band, slopes, count, bandRanks(count, width, lead), 0);
+}
+
+void refillBand(SlopeBand* band, const SlopeBand& guide, double* slopes, std::int32_t count,
+                std::int32_t width, BandLead lead, double* nearby) {
+    const RankRange ranks = bandRanks(count, width, lead);
+    double low = 0.0;
+    double high = 0.0;
+    if (guessRange(guide, ranks, width, &low, &high)) {
+        std::int32_t under = 0;
+        std::int32_t kept = 0;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double slope = slopes[i];
+            const bool isUnder = slopeOrder(slope, low);
+            const bool isOver = slopeOrder(high, slope);
+            under += isUnder ? 1 : 0;
+            nearby[kept] = slope;
+            kept += !isUnder && !isOver ? 1 : 0;
+        }
+        if (under <= ranks.first && ranks.end <= under + kept) {
+            takeRanks(band, nearby, kept, {ranks.first - under, ranks.end - under}, under);
+            return;
+        }
+    }
+    takeRanks(band, slopes, count, ranks, 0);
+}
+
+bool removeSlope(SlopeBand* band, std::int32_t count, double slope) {
+    double* const values = band->values;
+    const std::int32_t size = band->size;
+    if (slopeOrder(slope, values[0])) {
+        if (band->below == 0) return false;
+        --band->below;
+        return true;
+    }
+    if (slopeOrder(values[size - 1], slope)) return count - band->below - size > 0;
+    double* const found = std::lower_bound(values, values + size, slope, slopeOrder);
+    if (found == values + size || slopeOrder(slope, *found)) return false;
+    std::memmove(found, found + 1,
+                 static_cast<std::size_t>(values + size - found - 1) * sizeof(double));
+    --band->size;
+    return band->size > 0;
+}
+
+namespace {
+
+// Gives up the band's rank farther from the middle of total values.
+void dropFarEnd(SlopeBand* band, std::int32_t total) {
+    const MiddleRanks middle = middleRanks(total);
+    const std::int32_t roomUnder = middle.lower - band->below;
+    const std::int32_t roomOver = band->below + band->size - 1 - middle.upper;
+    if (roomUnder > roomOver) {
+        std::memmove(band->values, band->values + 1,
+                     static_cast<std::size_t>(band->size - 1) * sizeof(double));
+        ++band->below;
+    }
+    --band->size;
+}
+
+}  // namespace
+
+bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                 double slope) {
+    if (band->size == 0) return false;
+    if (band->size == capacity) dropFarEnd(band, count + 1);
+    double* const values = band->values;
+    const std::int32_t above = count - band->below - band->size;
+    if (slopeOrder(slope, values[0]) && band->below > 0) {
+        ++band->below;
+        return true;
+    }
+    if (slopeOrder(values[band->size - 1], slope) && above > 0) return true;
+    double* const at = std::upper_bound(values, values + band->size, slope, slopeOrder);
+    std::memmove(at + 1, at,
+                 static_cast<std::size_t>(values + band->size - at) * sizeof(double));
+    *at = slope;
+    ++band->size;
+    return true;
+}
+
+namespace {
+
+// Count of values[0, size) below the number value, two lanes at a time
+// with SSE2 compares (no branch on the data).
+std::int32_t countBelow(const double* values, std::int32_t size, double value) {
+    const __m128d key = _mm_set1_pd(value);
+    __m128i even = _mm_setzero_si128();
+    __m128i odd = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const __m128d a = _mm_cmplt_pd(_mm_loadu_pd(values + i), key);
+        const __m128d b = _mm_cmplt_pd(_mm_loadu_pd(values + i + 2), key);
+        even = _mm_sub_epi64(even, _mm_castpd_si128(a));
+        odd = _mm_sub_epi64(odd, _mm_castpd_si128(b));
+    }
+    std::int64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(even, odd));
+    auto count = static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    for (; i < size; ++i) count += values[i] < value ? 1 : 0;
+    return count;
+}
+
+// The counts of values[0, size) below the numbers a and b, in one pass.
+void countBelowBoth(const double* values, std::int32_t size, double a, double b,
+                    std::int32_t* belowA, std::int32_t* belowB) {
+    const __m128d keyA = _mm_set1_pd(a);
+    const __m128d keyB = _mm_set1_pd(b);
+    __m128i countA = _mm_setzero_si128();
+    __m128i countB = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 2 <= size; i += 2) {
+        const __m128d pair = _mm_loadu_pd(values + i);
+        countA = _mm_sub_epi64(countA, _mm_castpd_si128(_mm_cmplt_pd(pair, keyA)));
+        countB = _mm_sub_epi64(countB, _mm_castpd_si128(_mm_cmplt_pd(pair, keyB)));
+    }
+    std::int64_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), countA);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), countB);
+    *belowA = static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    *belowB = static_cast<std::int32_t>(lanes[2] + lanes[3]);
+    if (i < size) {
+        *belowA += values[i] < a ? 1 : 0;
+        *belowB += values[i] < b ? 1 : 0;
+    }
+}
+
+// Index of the first of values[0, size) not ordered before value, or size.
+// No NaN compares below a number, so for a number that is the count of
+// values below it; for NaN, the count of numbers.
+std::int32_t firstNotBefore(const double* values, std::int32_t size, double value) {
+    if (value == value) return countBelow(values, size, value);
+    std::int32_t numbers = 0;
+    for (std::int32_t i = 0; i < size; ++i) numbers += values[i] == values[i] ? 1 : 0;
+    return numbers;
+}
+
+// True when value lies within the band's first and last values.
+bool insideBand(const SlopeBand& band, double value) {
+    return !slopeOrder(value, band.values[0]) && !slopeOrder(band.values[band.size - 1], value);
+}
+
+}  // namespace
+
+bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                  double gone, double added) {
+    if (band->size == 0 || !insideBand(*band, gone) || !insideBand(*band, added)) {
+        return removeSlope(band, count, gone) &&
+               insertSlope(band, count - 1, capacity, added);
+    }
+    double* const values = band->values;
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    if (gone == gone && added == added) {
+        countBelowBoth(values, band->size, gone, added, &from, &to);
+    } else {
+        from = firstNotBefore(values, band->size, gone);
+        to = firstNotBefore(values, band->size, added);
+    }
+    if (from == band->size || slopeOrder(gone, values[from])) return false;
+    if (to > from) {
+        std::memmove(values + from, values + from + 1,
+                     static_cast<std::size_t>(to - 1 - from) * sizeof(double));
+        values[to - 1] = added;
+    } else {
+        std::memmove(values + to + 1, values + to,
+                     static_cast<std::size_t>(from - to) * sizeof(double));
+        values[to] = added;
+    }
+    return true;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,39 @@
+"""Builds the series library with CMake and bundles it in the kelvara package."""
+
+import os
+import shutil
+import subprocess
+
+from setuptools import setup
+from setuptools.command.build_py import build_py
+from setuptools.dist import Distribution
+
+ROOT = os.path.dirname(os.path.abspath(__file__))
+LIBRARY = "libkelvara_series.so"
+
+
+class BuildWithLibrary(build_py):
+    """Runs the CMake build of the series library, then copies it into the package."""
+
+    def run(self):
+        super().run()
+        build = os.path.join(ROOT, "build", "python")
+        subprocess.check_call([
+            "cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+            "-DKELVARA_BUILD_TESTS=OFF", "-DKELVARA_BUILD_BENCHMARKS=OFF",
+            "-DKELVARA_BUILD_EXAMPLES=OFF"], stdout=subprocess.DEVNULL)
+        subprocess.check_call(["cmake", "--build", build, "--target", "kelvara_series",
+                               "--parallel", os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")],
+                              stdout=subprocess.DEVNULL)
+        target = os.path.join(self.build_lib, "kelvara", LIBRARY)
+        shutil.copyfile(os.path.join(build, "series", LIBRARY), target)
+
+
+class NativeDistribution(Distribution):
+    """The package carries a native library: its wheel is for this platform."""
+
+    def has_ext_modules(self):
+        return True
+
+
+setup(cmdclass={"build_py": BuildWithLibrary}, distclass=NativeDistribution)
