@@ -33,9 +33,7 @@ struct MedianOracle {
 };
 
 std::int32_t computedMaxPoints(std::int32_t n) {
-    std::int32_t levels = 0;
-    for (std::int64_t width = 1; width < n; width *= 2) ++levels;
-    return kComputedPointsPerLevel * levels;
+    return kComputedPointsPerLevel * countingLevels(n);
 }
 
 // A point of the sorted array; compares as its median does.

@@ -124,14 +124,23 @@ bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
     return lower != 0.0 || upper != 0.0;
 }
 
+namespace {
+
+// The median of values[0, count), which holds no NaN, by selection in a
+// copy in scratch (values stays as it is); false when it is a zero, whose
+// sign the sort decides.
+bool nonzeroMedianOfCopy(const double* values, std::int32_t count, double* scratch,
+                         double* median) {
+    for (std::int32_t i = 0; i < count; ++i) scratch[i] = values[i];
+    return medianBySelection(scratch, count, (count - 1) / 2, count % 2 == 0, median);
+}
+
+}  // namespace
+
 double medianAsSorted(double* values, std::int32_t count, double* scratch) {
     if (!containsNaN(values, count)) {
-        for (std::int32_t i = 0; i < count; ++i) scratch[i] = values[i];
         double median = 0.0;
-        if (medianBySelection(scratch, count, (count - 1) / 2, count % 2 == 0,
-                              &median)) {
-            return median;
-        }
+        if (nonzeroMedianOfCopy(values, count, scratch, &median)) return median;
         const SharedZero zero = sharedZeroOf(values, count);
         if (zero.shared) return zero.zero;
     }
@@ -204,12 +213,11 @@ double signedEntry(const double* window, std::int32_t n, const WindowClass& wind
 double repeatedMedianOfPointMedians(const double* window, std::int32_t n,
                                     const WindowClass& windowClass,
                                     double* pointMedians, double* slopes) {
-    const MiddleRanks middle = middleRanks(n);
-    if (!containsNaN(pointMedians, n)) {
-        for (std::int32_t i = 0; i < n; ++i) slopes[i] = pointMedians[i];
-        double median = 0.0;
-        if (medianBySelection(slopes, n, middle.lower, n % 2 == 0, &median)) return median;
+    double median = 0.0;
+    if (!containsNaN(pointMedians, n) && nonzeroMedianOfCopy(pointMedians, n, slopes, &median)) {
+        return median;
     }
+    const MiddleRanks middle = middleRanks(n);
     const MiddleEntries entries =
         middleEntriesOfValues(pointMedians, n, middle.lower, middle.upper);
     const double lower = signedEntry(window, n, windowClass, entries.lower, slopes);

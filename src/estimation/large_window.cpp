@@ -185,9 +185,7 @@ struct Search {
 };
 
 std::int32_t finalCandidatesFor(std::int32_t n) {
-    std::int32_t levels = 0;
-    for (std::int64_t width = 1; width < n; width *= 2) ++levels;
-    const std::int32_t perLevel = kFinalCandidatesPerLevel * levels;
+    const std::int32_t perLevel = kFinalCandidatesPerLevel * countingLevels(n);
     return perLevel > kFinalCandidates ? perLevel : kFinalCandidates;
 }
 

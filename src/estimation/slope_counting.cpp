@@ -205,6 +205,12 @@ bool settleBand(Band* band, std::int32_t n, const double* keys, CountedPoint* po
 
 }  // namespace
 
+std::int32_t countingLevels(std::int32_t n) {
+    std::int32_t levels = 0;
+    for (std::int64_t width = 1; width < n; width *= 2) ++levels;
+    return levels;
+}
+
 const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
     const std::int32_t n = pass.n;
     const double margin = kKeyErrorBound * (pass.magnitude + std::fabs(t) * n);

@@ -55,6 +55,10 @@ struct CountingPass {
 // holds too many pairs to settle. Overwrites all four arrays of pass.
 const CountedPoint* countSlopesBelow(const CountingPass& pass, double t);
 
+// The merge levels of a counting pass over n points, ceil(log2 n): what a
+// pass costs per point, for callers that weigh a pass against other work.
+std::int32_t countingLevels(std::int32_t n);
+
 }  // namespace kelvara
 
 #endif
