@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "estimation/large_window.h"
@@ -229,7 +231,7 @@ TEST(Differential, MatchesTheReferenceOnGeneratedWindows) {
     for (const auto& family : kFamilies) {
         for (std::uint64_t seed = 1; seed <= kSeedsPerFamily; ++seed) {
             std::mt19937_64 rng(seed * 7919);
-            const auto window = family.generate(rng, windowSize(rng, 700));
+            const auto window = family.generate(rng, windowSize(rng, 900));
             expectSameAsReference(window, family.name, seed);
         }
     }
@@ -272,20 +274,30 @@ TEST(Differential, MatchesTheReferenceOnLargeHostWindows) {
     }
 }
 
-// Every small window over a few levels, signed zeros among them: medians
-// that are zeros everywhere, whose signs the short sorts' order decides.
+// Every small window over a few levels: signed zeros, whose signs the short
+// sorts' order decides, and NaN and infinities, which the short sorts move
+// past the other values as the library's sort does. The larger sizes take
+// the first levels only.
 TEST(Differential, MatchesTheReferenceOnEverySmallWindowOfFewLevels) {
-    const double levels[] = {-1.0, -0.0, 0.0, 1.0};
-    for (std::size_t n = 2; n <= 8; ++n) {
-        const std::size_t levelCount = n <= 7 ? 4 : 3;
-        std::size_t windows = 1;
-        for (std::size_t i = 0; i < n; ++i) windows *= levelCount;
-        for (std::size_t code = 0; code < windows; ++code) {
-            std::vector<double> window(n);
-            for (std::size_t i = 0, rest = code; i < n; ++i, rest /= levelCount) {
-                window[i] = levels[rest % levelCount];
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<double> levelSets[] = {
+        {-1.0, -0.0, 0.0, 1.0},
+        {nan, -0.0, 1.0, infinity, -infinity},
+    };
+    for (const auto& levels : levelSets) {
+        for (std::size_t n = 2; n <= 8; ++n) {
+            const std::size_t levelCount =
+                std::min(levels.size(), n <= 6 ? std::size_t{5} : n == 7 ? 4 : 3);
+            std::size_t windows = 1;
+            for (std::size_t i = 0; i < n; ++i) windows *= levelCount;
+            for (std::size_t code = 0; code < windows; ++code) {
+                std::vector<double> window(n);
+                for (std::size_t i = 0, rest = code; i < n; ++i, rest /= levelCount) {
+                    window[i] = levels[rest % levelCount];
+                }
+                expectSameAsReference(window, "few levels", code);
             }
-            expectSameAsReference(window, "few levels", code);
         }
     }
 }

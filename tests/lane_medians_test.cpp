@@ -30,29 +30,33 @@ void applyNetwork(const kelvara::RankNetwork& network, std::vector<double>* valu
 
 // By the 0-1 principle a comparator network leaves the right value at a
 // rank for every input if it does for every input of zeros and ones:
-// every pattern up to 16 inputs, a sample of them up to 64.
+// every pattern up to 16 inputs, a sample of them up to the lanes' largest
+// window (fewer past 64 inputs, whose networks are larger).
 TEST(PointMedianNetwork, FindsBothMiddleRanksOfEveryZeroOneInput) {
     std::mt19937_64 rng(13);
-    for (int n = 2; n <= kelvara::kRankNetworkMaxInputs; ++n) {
+    for (int n = 2; n <= kelvara::kLaneMaxPoints; ++n) {
         const kelvara::RankNetwork network = kelvara::pointMedianNetwork(n);
         const int slopes = n - 1;
         const int lowerRank = (slopes - 1) / 2;
         const int upperRank = slopes % 2 == 0 ? lowerRank + 1 : lowerRank;
-        const std::uint64_t patterns = n <= 16 ? (std::uint64_t{1} << n) : 20000;
+        const std::uint64_t patterns =
+            n <= 16 ? (std::uint64_t{1} << n) : (n <= 64 ? 20000 : 5000);
         for (std::uint64_t p = 0; p < patterns; ++p) {
-            const std::uint64_t pattern = n <= 16 ? p : rng();
+            // Bit i % 64 of word i / 64 is input i.
+            const std::uint64_t words[2] = {n <= 16 ? p : rng(), n <= 64 ? 0 : rng()};
             std::vector<double> values(static_cast<std::size_t>(n));
             int ones = 0;
             for (int i = 0; i < n; ++i) {
-                values[static_cast<std::size_t>(i)] = static_cast<double>((pattern >> i) & 1u);
-                ones += static_cast<int>((pattern >> i) & 1u);
+                const auto bit = static_cast<int>((words[i / 64] >> (i % 64)) & 1u);
+                values[static_cast<std::size_t>(i)] = static_cast<double>(bit);
+                ones += bit;
             }
             applyNetwork(network, &values);
             const auto rankValue = [&](int rank) { return rank >= n - ones ? 1.0 : 0.0; };
             ASSERT_EQ(values[static_cast<std::size_t>(network.lowerOut)], rankValue(lowerRank))
-                << "n = " << n << ", pattern " << pattern;
+                << "n = " << n << ", pattern " << p;
             ASSERT_EQ(values[static_cast<std::size_t>(network.upperOut)], rankValue(upperRank))
-                << "n = " << n << ", pattern " << pattern;
+                << "n = " << n << ", pattern " << p;
         }
     }
 }
@@ -106,12 +110,12 @@ TEST(LaneMedians, EveryKernelSetGivesTheSortedMediansAndFlagsZeros) {
             for (int shape = 0; shape < 5; ++shape) {
                 const auto window = laneWindow(rng, n, shape);
                 std::vector<double> medians(n, kNaN);
-                const std::uint64_t zeros = sets[s].laneMedians(
+                const kelvara::PointMask zeros = sets[s].laneMedians(
                     window.data(), static_cast<std::int32_t>(n), medians.data());
                 for (std::size_t j = 0; j < n; ++j) {
                     const SortedMedian expected = sortedPointMedian(window, j);
                     const bool flagged = expected.zero && n > 8;
-                    ASSERT_EQ((zeros >> j) & 1u, flagged ? 1u : 0u)
+                    ASSERT_EQ(zeros.has(static_cast<std::int32_t>(j)), flagged)
                         << sets[s].name << ", n = " << n << ", shape " << shape << ", point " << j;
                     if (!flagged) {
                         ASSERT_TRUE(sameResult(medians[j], expected.median))

@@ -19,6 +19,7 @@ using namespace kelvara_test;
 
 const char* nameOf(EstimatorPath path) {
     switch (path) {
+        case EstimatorPath::kShortWindow: return "short window";
         case EstimatorPath::kConstant: return "constant";
         case EstimatorPath::kLargeWindow: return "large window";
         case EstimatorPath::kLanes: return "lanes";
@@ -46,14 +47,25 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
     const PathCase cases[] = {
         {"constant", k::constant, 100, EstimatorPath::kConstant},
         {"constant", k::constant, 5000, EstimatorPath::kConstant},
-        {"walk", k::centsWalk, 8, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 2, EstimatorPath::kShortWindow},
+        {"walk", k::centsWalk, 8, EstimatorPath::kShortWindow},
+        {"constant", k::constant, 8, EstimatorPath::kShortWindow},
+        {"walk + NaN", k::walkWithNaN, 8, EstimatorPath::kShortWindow},
+        {"walk + inf", k::walkWithInfinity, 5, EstimatorPath::kShortWindow},
+        {"huge sample", hugeWalk, 8, EstimatorPath::kEveryPoint},
+        {"walk", k::centsWalk, 9, EstimatorPath::kLanes},
         {"walk", k::centsWalk, 64, EstimatorPath::kLanes},
         {"walk + inf", k::walkWithInfinity, 40, EstimatorPath::kLanes},
         {"three levels", k::threePriceLevels, 64, EstimatorPath::kLanes},
-        {"walk", k::centsWalk, 65, EstimatorPath::kBracket},
+        {"walk", k::centsWalk, 65, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 96, EstimatorPath::kLanes},
+        {"walk + inf", k::walkWithInfinity, 96, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 97, EstimatorPath::kBracket},
         {"walk", k::centsWalk, 400, EstimatorPath::kBracket},
         {"returns", k::returnsAroundZero, 300, EstimatorPath::kBracket},
         {"walk + inf", k::walkWithInfinity, 1500, EstimatorPath::kBracket},
+        {"walk", k::centsWalk, 449, EstimatorPath::kBracket},
+        {"walk", k::centsWalk, 450, EstimatorPath::kLargeWindow},
         {"walk", k::centsWalk, 700, EstimatorPath::kLargeWindow},
         {"walk", k::centsWalk, 1200, EstimatorPath::kLargeWindow},
         {"returns", k::returnsAroundZero, 1200, EstimatorPath::kLargeWindow},

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
+#include <string>
 
 #include "estimation/kernel_choice.h"
 #include "test_support.h"
@@ -134,6 +136,87 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
                 }
                 ASSERT_EQ(counts.below, expected.below) << kernels[k].name << " n " << n;
                 ASSERT_EQ(counts.above, expected.above) << kernels[k].name << " n " << n;
+            }
+        }
+    }
+}
+
+// The window kernel's packed counts of every point's slopes below and
+// above a bracket, against the plain quotients, for every window length up
+// to 80 and one longer: never more than the exact count, and short of it
+// only by slopes within a relative 2^-40 of a bound. The bounds are slopes
+// of the window itself and their neighbouring doubles, where a count that
+// rounds wrongly shows; nothing is written outside either block.
+TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
+    int kernelCount = 0;
+    const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
+    std::mt19937_64 rng(23);
+    std::uniform_int_distribution<int> cents(-300, 300);
+    std::vector<double> window(201);
+    double price = 100.0;
+    for (auto& v : window) {
+        price += cents(rng) / 100.0;
+        v = price;
+    }
+    const auto slopeOf = [&](std::int32_t j, std::int32_t l) {
+        return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
+               static_cast<double>(j - l);
+    };
+    const auto near = [](double slope, double bound) {
+        return std::fabs(slope - bound) <= 0x1p-40 * std::fabs(bound) + 0x1p-1000;
+    };
+    for (int k = 0; k < kernelCount; ++k) {
+        if (!kernels[k].supported()) continue;
+        for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
+            const double slope = slopeOf(0, n - 1);
+            const double other = slopeOf(1, n / 2);
+            const kelvara::Bracket brackets[] = {
+                {std::min(slope, other), std::max(slope, other)},
+                {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
+                {std::nextafter(slope, 1e300), std::nextafter(other, 1e300) + 1.0},
+                {0.0, 0.0},
+                {-0.0, 0.01},
+            };
+            for (const kelvara::Bracket& bracket : brackets) {
+                // One guard entry before and after each block: -0.0, which
+                // even adding a zero count to would change.
+                std::vector<double> guarded(static_cast<std::size_t>(n) + 2, -0.0);
+                std::vector<double> scratch(static_cast<std::size_t>(n) + 2, -0.0);
+                kernels[k].windowSlopesOutside(window.data(), n, bracket, guarded.data() + 1,
+                                               scratch.data() + 1);
+                for (const auto* block : {&guarded, &scratch}) {
+                    for (const double guard : {block->front(), block->back()}) {
+                        ASSERT_TRUE(guard == 0.0 && std::signbit(guard))
+                            << kernels[k].name << " n " << n << ": written outside";
+                    }
+                }
+                const double* counts = guarded.data() + 1;
+                for (std::int32_t j = 0; j < n; ++j) {
+                    std::int32_t below = 0;
+                    std::int32_t above = 0;
+                    std::int32_t nearBelow = 0;
+                    std::int32_t nearAbove = 0;
+                    for (std::int32_t l = 0; l < n; ++l) {
+                        if (l == j) continue;
+                        const double s = slopeOf(j, l);
+                        below += s < bracket.low;
+                        above += s > bracket.high;
+                        nearBelow += s < bracket.low && near(s, bracket.low);
+                        nearAbove += s > bracket.high && near(s, bracket.high);
+                    }
+                    const double packed = counts[j];
+                    const double gotAbove = std::floor(packed / kelvara::kSlopesAboveUnit);
+                    const double gotBelow = packed - gotAbove * kelvara::kSlopesAboveUnit;
+                    const auto where = [&] {
+                        return std::string(kernels[k].name) + " n " + std::to_string(n) +
+                               " j " + std::to_string(j) + " bracket " +
+                               describe(bracket.low) + " " + describe(bracket.high);
+                    };
+                    ASSERT_LE(gotBelow, below) << where();
+                    ASSERT_GE(gotBelow, below - nearBelow) << where();
+                    ASSERT_LE(gotAbove, above) << where();
+                    ASSERT_GE(gotAbove, above - nearAbove) << where();
+                }
             }
         }
     }

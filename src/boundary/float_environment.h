@@ -22,11 +22,11 @@ constexpr std::uint32_t kDefaultMxcsr = 0x1F80;
 constexpr std::uint32_t kMxcsrFlags = 0x003F;
 
 // Holds the default control bits from construction to destruction and then
-// leaves the host's MXCSR in place. Loading MXCSR is costly, so each end
-// loads only when needed: construction when the host's control bits differ
-// from the default (the host's flags may stay meanwhile), destruction when
-// MXCSR differs from the host's by then (other control bits, or flags the
-// call raised).
+// leaves the host's MXCSR in place. Reading MXCSR waits for the arithmetic
+// in flight and costs several times a load, so it is read once: on
+// construction, which loads the default only when the host's control bits
+// differ from it (the host's flags may stay meanwhile); destruction loads
+// the host's value back unconditionally, dropping the flags the call raised.
 //
 // The asm statements are volatile and clobber memory, so no load, store,
 // call or other asm statement moves across them; register arithmetic can,
@@ -41,11 +41,7 @@ public:
         }
     }
     ~DefaultFloatEnvironment() {
-        std::uint32_t current = 0;
-        __asm__ volatile("stmxcsr %0" : "=m"(current) : : "memory");
-        if (current != hostMxcsr_) {
-            __asm__ volatile("ldmxcsr %0" : : "m"(hostMxcsr_) : "memory");
-        }
+        __asm__ volatile("ldmxcsr %0" : : "m"(hostMxcsr_) : "memory");
     }
     DefaultFloatEnvironment(const DefaultFloatEnvironment&) = delete;
     DefaultFloatEnvironment& operator=(const DefaultFloatEnvironment&) = delete;

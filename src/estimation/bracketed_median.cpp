@@ -1,11 +1,14 @@
 #include "estimation/bracketed_median.h"
 
 #include <cmath>
+#include <limits>
 
 #include "estimation/exact_median.h"
+#include "estimation/exact_slope_compare.h"
 #include "estimation/kernel_choice.h"
 #include "estimation/lane_medians.h"
 #include "estimation/selection.h"
+#include "estimation/slope_arithmetic.h"
 #include "estimation/square_root.h"
 
 namespace kelvara {
@@ -16,16 +19,23 @@ namespace {
 // rounded up, and one more: 2 is one standard deviation.
 constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 
-// Up to this many points the bracket comes first from an evenly spaced
-// subsample, and from the sample only where that missed. It spans the
-// middle ranks, plus and minus kSubsampleReach thirty-seconds of the
-// subsample, of the medians its points have among themselves (one
-// lane-kernel call). The subsample has up to
-// kSubsamplePoints points, at least two steps apart.
-constexpr std::int32_t kSubsampleBracketMaxPoints = 384;
+// The bracket comes first from an evenly spaced subsample, and from the
+// sample only where that missed twice. It spans the middle ranks, plus and
+// minus kSubsampleReach thirty-seconds of the subsample, of the medians
+// its points have among themselves (one lane-kernel call); where the
+// counts show the final median on one side of it, the bracket next to it
+// on that side, kSideReaches times as far out, is tried. A narrow bracket
+// leaves few points to compute, and a miss costs one more pass over the
+// pairs. The subsample has up to kSubsamplePoints points, at least two
+// steps apart, and from kWideSubsampleMinPoints up to
+// kWideSubsamplePoints: there the pass over the candidates costs more
+// than the wider subsample.
 constexpr std::int32_t kSubsamplePoints = 32;
-constexpr std::int32_t kSubsampleReach = 5;
-static_assert(kSubsamplePoints <= kLaneMaxPoints, "the lane kernel takes the subsample");
+constexpr std::int32_t kWideSubsampleMinPoints = 192;
+constexpr std::int32_t kWideSubsamplePoints = 64;
+constexpr std::int32_t kSubsampleReach = 2;
+constexpr std::int32_t kSideReaches = 4;
+static_assert(kWideSubsamplePoints <= kLaneMaxPoints, "the lane kernel takes the subsample");
 static_assert(kBracketMinPoints >= 2 * 4, "the subsample needs four points");
 static_assert(kBracketMinPoints >= 49, "bracketAround needs 14 samples");
 
@@ -34,14 +44,26 @@ static_assert(kBracketMinPoints >= 49, "bracketAround needs 14 samples");
 // which is below n for every n > 4.
 std::int32_t bracketSampleSize(std::int32_t n) { return 2 * squareRootFloor(n); }
 
+// Rearranges values[0, size) so that each of ranks[0, count), ascending
+// and each in [0, size), holds the value an ascending sort puts there: one
+// selection per rank, each in what lies above the one before.
+void selectRanks(double* values, std::int32_t size, const std::int32_t* ranks,
+                 std::int32_t count) {
+    std::int32_t from = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (ranks[i] < from) continue;  // a repeated rank, already in place
+        selectNth(values + from, size - from, ranks[i] - from);
+        from = ranks[i] + 1;
+    }
+}
+
 // The values at ranks lowRank < highRank of medians[0, size), which it
 // rearranges; 0 <= lowRank, highRank < size.
 Bracket bracketBetweenRanks(double* medians, std::int32_t size,
                             std::int32_t lowRank, std::int32_t highRank) {
-    selectNth(medians, size, lowRank);
-    double* above = medians + lowRank + 1;
-    selectNth(above, size - lowRank - 1, highRank - lowRank - 1);
-    return Bracket{medians[lowRank], above[highRank - lowRank - 1]};
+    const std::int32_t ranks[] = {lowRank, highRank};
+    selectRanks(medians, size, ranks, 2);
+    return Bracket{medians[lowRank], medians[highRank]};
 }
 
 // Bracket around the middle of sampleMedians[0, size), which it rearranges.
@@ -54,28 +76,44 @@ Bracket bracketAround(double* sampleMedians, std::int32_t size) {
     return bracketBetweenRanks(sampleMedians, size, middle - spread, middle + spread);
 }
 
-// Bracket from the subsample's point medians among themselves, each scaled
+// The subsample's brackets: one around the middle, and one beside it on
+// either side, for when the middle one misses.
+struct Guide {
+    Bracket middle;
+    Bracket lowerSide;
+    Bracket upperSide;
+};
+
+// Brackets from the subsample's point medians among themselves, each scaled
 // back to the window's step; subsampleMedians has room for
-// kSubsamplePoints.
-Bracket subsampleBracket(const double* window, std::int32_t n,
-                         double* subsampleMedians) {
+// kWideSubsamplePoints.
+Guide subsampleGuide(const double* window, std::int32_t n, double* subsampleMedians) {
+    const std::int32_t most =
+        n >= kWideSubsampleMinPoints ? kWideSubsamplePoints : kSubsamplePoints;
     // The widest stride, at least 2, that spreads the subsample over the
     // whole window.
-    const std::int32_t fullStride = (n + kSubsamplePoints - 1) / kSubsamplePoints;
+    const std::int32_t fullStride = (n + most - 1) / most;
     const std::int32_t stride = fullStride > 2 ? fullStride : 2;
     const std::int32_t points = n / stride;
     const std::int32_t offset = (n - (points - 1) * stride - 1) / 2;
-    double subsample[kSubsamplePoints];
+    double subsample[kWideSubsamplePoints];
     for (std::int32_t i = 0; i < points; ++i) {
         subsample[i] = window[offset + i * stride];
     }
     laneMedians(subsample, points, subsampleMedians);
     const auto steps = static_cast<double>(stride);
     for (std::int32_t i = 0; i < points; ++i) subsampleMedians[i] /= steps;
-    const std::int32_t reach =
-        (kSubsampleReach * points + kSubsamplePoints - 1) / kSubsamplePoints;
-    return bracketBetweenRanks(subsampleMedians, points, points / 2 - reach,
-                               points / 2 + reach);
+    const std::int32_t reach = (kSubsampleReach * points + 31) / 32;
+    const std::int32_t middle = points / 2;
+    const auto clamped = [&](std::int32_t rank) {
+        return rank < 0 ? 0 : rank >= points ? points - 1 : rank;
+    };
+    const std::int32_t ranks[] = {clamped(middle - kSideReaches * reach), middle - reach,
+                                  middle + reach, clamped(middle + kSideReaches * reach)};
+    selectRanks(subsampleMedians, points, ranks, 4);
+    const auto at = [&](std::int32_t k) { return subsampleMedians[ranks[k]]; };
+    const Bracket centre{at(1), at(2)};
+    return {centre, {at(0), centre.low}, {centre.high, at(3)}};
 }
 
 // Bracket from the medians of 2 * floor(sqrt(n)) evenly spread points.
@@ -93,70 +131,120 @@ Bracket sampleBracket(const double* window, std::int32_t n,
 }
 
 
-// Moves the slopes inside the bracket to the front, in order; returns how
-// many there are. Branch-free: every slope is written, the kept ones stay.
-std::int32_t keepInside(double* slopes, std::int32_t count,
-                        const Bracket& bracket) {
-    std::int32_t kept = 0;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const double slope = slopes[i];
-        slopes[kept] = slope;
-        kept += (slope >= bracket.low && slope <= bracket.high) ? 1 : 0;
-    }
-    return kept;
-}
+// The least double above high, or +infinity itself: [low, return value)
+// holds the slopes of [low, high], except +infinity slopes when high is
+// +infinity, which leave the median to the full computation.
+double endAbove(double high) { return std::isinf(high) ? high : nextAbove(high); }
 
-// Where a point's median lies relative to the bracket. The median of a
-// point placed Below is <= low, that of one placed Above is >= high. For
-// an even count "below" means <= low: the midpoint of two middle values
-// can round onto low, and the final selection needs only <= and >=.
+// Where a candidate's median lies: Below (<= low), Above (>= high) or
+// Known. For an even count "below" means <= low: the midpoint of two
+// middle values can round onto low, and the final selection needs only <=
+// and >=.
 enum class Placement { Below, Above, Known };
 
-struct PointPlacement {
+struct CandidatePlacement {
     Placement placement;
     double median;  // when Known
 };
 
-PointPlacement placePoint(const double* window, std::int32_t n, std::int32_t j,
-                          const WindowClass& windowClass, const Bracket& bracket,
-                          double* slopes) {
-    const std::int32_t count = n - 1;
-    const OutsideCounts outside = pointSlopesCounting(window, n, j, bracket, slopes);
-    const std::int32_t lower = (count - 1) / 2;
-    const std::int32_t upper = count % 2 == 0 ? lower + 1 : lower;
-    const std::int32_t insideEnd = count - outside.above;
-    if (upper < outside.below) return {Placement::Below, 0.0};
-    if (lower >= insideEnd) return {Placement::Above, 0.0};
-    // A zero median's sign is left open: a zero final median is given up
-    // on anyway, and any other final median does not depend on it.
-    if (lower >= outside.below && upper < insideEnd) {
-        const std::int32_t inside = keepInside(slopes, count, bracket);
-        double median = 0.0;
-        medianBySelection(slopes, inside, lower - outside.below, count % 2 == 0,
-                          &median);
-        return {Placement::Known, median};
-    }
-    return {Placement::Known, pointMedianValue(window, n, j, windowClass, slopes)};
+// The largest of point j's slopes below low, one of which exists.
+double largestSlopeBelow(const double* window, std::int32_t n, std::int32_t j, double low,
+                         double* slopes) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const InsideSlopes belowLow = pointSlopesInside(window, n, j, -infinity, low, slopes);
+    return maximumOf(slopes, belowLow.kept);
 }
 
-enum class Outcome { Found, Missed, Undecided };
+// The smallest of point j's slopes at or above from, one of which exists.
+double smallestSlopeFrom(const double* window, std::int32_t n, std::int32_t j, double from,
+                         double* slopes) {
+    const double infinity = std::numeric_limits<double>::infinity();
+    const InsideSlopes fromOn = pointSlopesInside(window, n, j, from, infinity, slopes);
+    return fromOn.kept > 0 ? minimumOf(slopes, fromOn.kept) : infinity;
+}
 
-// The repeated median from one placement pass against the bracket: Found
-// (*result set), Missed (the final median lies outside the bracket), or
-// Undecided (it is a zero or a NaN, which only every point median in the
-// sort's order decides).
-Outcome medianWithin(const double* window, std::int32_t n,
-                     const WindowClass& windowClass, const Bracket& bracket,
+// Places point j, which the counts could not place outside the bracket,
+// from its slopes in the bracket; where one of its two middle slopes lies
+// outside, that one is found by another pass over the point's slopes. A
+// zero median's sign is left open: a zero final median is given up on
+// anyway, and any other final median does not depend on it.
+CandidatePlacement placeCandidate(const double* window, std::int32_t n, std::int32_t j,
+                                  const Bracket& bracket, double* slopes) {
+    const std::int32_t count = n - 1;
+    const auto [lower, upper] = middleRanks(count);
+    const double aboveHigh = endAbove(bracket.high);
+    const InsideSlopes inside = pointSlopesInside(window, n, j, bracket.low, aboveHigh, slopes);
+    const std::int32_t insideEnd = inside.below + inside.kept;
+    if (upper < inside.below) return {Placement::Below, 0.0};
+    if (lower >= insideEnd) return {Placement::Above, 0.0};
+    double median = 0.0;
+    if (lower >= inside.below && upper < insideEnd) {
+        medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, &median);
+        return {Placement::Known, median};
+    }
+    // An even count, one middle slope inside the bracket or just beside it.
+    if (lower < inside.below) {
+        const double upperSlope = inside.kept > 0
+                                      ? minimumOf(slopes, inside.kept)
+                                      : smallestSlopeFrom(window, n, j, aboveHigh, slopes);
+        return {Placement::Known,
+                midpoint(upperSlope, largestSlopeBelow(window, n, j, bracket.low, slopes))};
+    }
+    const double lowerSlope = maximumOf(slopes, inside.kept);
+    return {Placement::Known,
+            midpoint(smallestSlopeFrom(window, n, j, aboveHigh, slopes), lowerSlope)};
+}
+
+enum class Outcome { Found, MissedBelow, MissedAbove, Undecided };
+
+// The points whose medians the counts of their slopes outside the bracket
+// (slope_kernels.h) leave open, as indices into candidates[0, return
+// value); *below and *above receive how many points have medians <= low
+// and >= high. For an even count "below" means <= low: the midpoint of two
+// middle values can round onto low, and the final selection needs only <=
+// and >=. candidates may be counts: entry j is read before any index up to
+// j is written.
+std::int32_t placeByCounts(std::int32_t n, double* counts, std::int32_t* below,
+                           std::int32_t* above) {
+    const std::int32_t count = n - 1;
+    const auto [lower, upper] = middleRanks(count);
+    double* candidates = counts;
+    std::int32_t open = 0;
+    for (std::int32_t j = 0; j < n; ++j) {
+        const OutsideCounts outside = unpackedSlopeCounts(counts[j]);
+        if (upper < outside.below) {
+            ++*below;
+        } else if (lower >= count - outside.above) {
+            ++*above;
+        } else {
+            candidates[open++] = static_cast<double>(j);
+        }
+    }
+    return open;
+}
+
+// The repeated median from one pass against the bracket: Found (*result
+// set), MissedBelow or MissedAbove (the final median lies on that side of
+// the bracket), or Undecided (it is a zero or a NaN, which only every point
+// median in the sort's order decides).
+Outcome medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
                      double* slopes, double* pointMedians, double* result) {
     // A bracket of zeros alone holds a zero final median, almost surely.
     if (bracket.low == 0.0 && bracket.high == 0.0) return Outcome::Undecided;
-    // Medians inside the bracket go to pointMedians[0, inside).
+    windowSlopesOutside(window, n, bracket, pointMedians, slopes);
     std::int32_t below = 0;
     std::int32_t above = 0;
+    const std::int32_t open = placeByCounts(n, pointMedians, &below, &above);
+    const auto [lower, upper] = middleRanks(n);
+    if (lower < below) return Outcome::MissedBelow;
+    if (upper >= n - above) return Outcome::MissedAbove;
+
+    // Medians inside the bracket replace the candidates' indices in
+    // pointMedians[0, inside): inside never passes the candidate read.
     std::int32_t inside = 0;
-    for (std::int32_t j = 0; j < n; ++j) {
-        const PointPlacement point =
-            placePoint(window, n, j, windowClass, bracket, slopes);
+    for (std::int32_t c = 0; c < open; ++c) {
+        const auto j = static_cast<std::int32_t>(pointMedians[c]);
+        const CandidatePlacement point = placeCandidate(window, n, j, bracket, slopes);
         // A NaN median (of -infinity and +infinity) is placed by the sort.
         if (point.placement == Placement::Known && std::isnan(point.median)) {
             return Outcome::Undecided;
@@ -164,17 +252,14 @@ Outcome medianWithin(const double* window, std::int32_t n,
         if (point.placement == Placement::Below ||
             (point.placement == Placement::Known && point.median < bracket.low)) {
             ++below;
-        } else if (point.placement == Placement::Above ||
-                   point.median > bracket.high) {
+        } else if (point.placement == Placement::Above || point.median > bracket.high) {
             ++above;
         } else {
             pointMedians[inside++] = point.median;
         }
     }
-
-    const std::int32_t lower = (n - 1) / 2;
-    const std::int32_t upper = n % 2 == 0 ? lower + 1 : lower;
-    if (lower < below || upper >= below + inside) return Outcome::Missed;
+    if (lower < below) return Outcome::MissedBelow;
+    if (upper >= below + inside) return Outcome::MissedAbove;
     return medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result)
                ? Outcome::Found
                : Outcome::Undecided;
@@ -185,15 +270,18 @@ Outcome medianWithin(const double* window, std::int32_t n,
 bool bracketedRepeatedMedian(const double* window, std::int32_t n,
                              const WindowClass& windowClass, double* slopes,
                              double* pointMedians, double* result) {
-    if (n <= kSubsampleBracketMaxPoints) {
-        const Bracket guide = subsampleBracket(window, n, pointMedians);
-        const Outcome outcome =
-            medianWithin(window, n, windowClass, guide, slopes, pointMedians, result);
-        if (outcome != Outcome::Missed) return outcome == Outcome::Found;
+    const Guide guide = subsampleGuide(window, n, pointMedians);
+    Outcome outcome = medianWithin(window, n, guide.middle, slopes, pointMedians, result);
+    if (outcome == Outcome::MissedBelow || outcome == Outcome::MissedAbove) {
+        const Bracket& side =
+            outcome == Outcome::MissedBelow ? guide.lowerSide : guide.upperSide;
+        outcome = medianWithin(window, n, side, slopes, pointMedians, result);
+    }
+    if (outcome == Outcome::Found || outcome == Outcome::Undecided) {
+        return outcome == Outcome::Found;
     }
     const Bracket bracket = sampleBracket(window, n, windowClass, slopes, pointMedians);
-    return medianWithin(window, n, windowClass, bracket, slopes, pointMedians,
-                        result) == Outcome::Found;
+    return medianWithin(window, n, bracket, slopes, pointMedians, result) == Outcome::Found;
 }
 
 }  // namespace kelvara

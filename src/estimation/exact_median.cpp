@@ -15,16 +15,6 @@ namespace {
 // loops rather than the vector kernels.
 constexpr std::int32_t kSmallWindowPoints = 16;
 
-struct MiddleRanks {
-    std::int32_t lower;
-    std::int32_t upper;
-};
-
-MiddleRanks middleRanks(std::int32_t count) {
-    const std::int32_t lower = (count - 1) / 2;
-    return MiddleRanks{lower, count % 2 == 0 ? lower + 1 : lower};
-}
-
 bool containsNaN(const double* values, std::int32_t count) {
     bool found = false;
     for (std::int32_t i = 0; i < count; ++i) found |= std::isnan(values[i]);

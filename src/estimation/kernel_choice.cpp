@@ -31,8 +31,10 @@ bool processorRunsAvx() {
 bool alwaysSupported() { return true; }
 
 const KernelSet kKernelSets[] = {
-    {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx, laneMediansAvx},
-    {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2, laneMediansSse2},
+    {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
+     windowSlopesOutsideAvx, laneMediansAvx, shortWindowMediansAvx, shortSortMiddleAvx},
+    {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
+     windowSlopesOutsideSse2, laneMediansSse2, shortWindowMediansSse2, shortSortMiddleSse2},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "estimation/lane_medians.h"
+#include "estimation/short_window.h"
 #include "estimation/slope_kernels.h"
 
 namespace kelvara {
@@ -18,7 +19,10 @@ struct KernelSet {
     bool (*supported)();
     PointSlopesCountingKernel pointSlopesCounting;
     PointSlopesInsideKernel pointSlopesInside;
+    WindowSlopesOutsideKernel windowSlopesOutside;
     LaneMediansKernel laneMedians;
+    ShortWindowMediansKernel shortWindowMedians;
+    ShortSortMiddleKernel shortSortMiddle;
 };
 
 // Every kernel set of this build, fastest first; *count receives their
@@ -34,9 +38,19 @@ const KernelSet& chosenKernels();
 void forceKernelSetForTesting(const KernelSet& set);
 
 // The lane kernel of the chosen set (lane_medians.h).
-inline std::uint64_t laneMedians(const double* window, std::int32_t n,
+inline PointMask laneMedians(const double* window, std::int32_t n,
                                  double* pointMedians) {
     return chosenKernels().laneMedians(window, n, pointMedians);
+}
+
+// The short-window kernel of the chosen set (short_window.h).
+inline void shortWindowMedians(const double* window, std::int32_t n, double* pointMedians) {
+    chosenKernels().shortWindowMedians(window, n, pointMedians);
+}
+
+// The short-sort middle kernel of the chosen set (short_window.h).
+inline MiddlePair shortSortMiddle(const double* values, std::int32_t count) {
+    return chosenKernels().shortSortMiddle(values, count);
 }
 
 // Point j's slopes counted against the bracket by the chosen set's kernel
@@ -52,6 +66,13 @@ inline OutsideCounts pointSlopesCounting(const double* window, std::int32_t n,
 inline InsideSlopes pointSlopesInside(const double* window, std::int32_t n, std::int32_t j,
                                       double low, double high, double* slopes) {
     return chosenKernels().pointSlopesInside(window, n, j, low, high, slopes);
+}
+
+// Every point's slopes counted against the bracket, each pair once, by the
+// chosen set's kernel (slope_kernels.h).
+inline void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
+                                double* counts, double* reciprocals) {
+    chosenKernels().windowSlopesOutside(window, n, bracket, counts, reciprocals);
 }
 
 }  // namespace kelvara

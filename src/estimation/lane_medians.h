@@ -18,21 +18,43 @@
 // to the caller. One kernel per instruction set (kernels/); kernel_choice.h
 // calls the chosen one.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace kelvara {
 
-// Largest window handled one lane per point.
-constexpr std::int32_t kLaneMaxPoints = 64;
+// Largest window handled one lane per point: up to here the lanes are
+// faster than the bracketed path, which takes over at the next size at
+// about the same speed.
+constexpr std::int32_t kLaneMaxPoints = 96;
+
+// Points of a window of up to kLaneMaxPoints: point j is bit j % 64 of
+// words[j / 64].
+struct PointMask {
+    std::uint64_t words[(kLaneMaxPoints + 63) / 64];
+
+    bool any() const {
+        return std::any_of(std::begin(words), std::end(words),
+                           [](std::uint64_t word) { return word != 0; });
+    }
+    bool has(std::int32_t j) const { return ((words[j / 64] >> (j % 64)) & 1u) != 0; }
+    // Marks point first + i for every bit i of bits.
+    void mark(std::int32_t first, std::uint64_t bits) {
+        for (std::int32_t j = first; bits != 0; ++j, bits >>= 1) {
+            words[j / 64] |= (bits & 1u) << (j % 64);
+        }
+    }
+};
 
 // Stores in pointMedians[0, n) the median of every point's n - 1 slopes,
 // for a window of 2 <= n <= kLaneMaxPoints samples that are finite below
 // 2^1021 in magnitude or infinite, at most one of each infinity (so no slope
-// is NaN). Returns a mask with bit j set where the median is a zero (both
-// middle values zero, for an even count) of a window of more than 8 points:
+// is NaN). Returns the points whose median is a zero (both middle values
+// zero, for an even count) of a window of more than 8 points:
 // pointMedians[j] is then not the sort's and must be recomputed.
-using LaneMediansKernel = std::uint64_t (*)(const double* window, std::int32_t n,
-                                           double* pointMedians);
+using LaneMediansKernel = PointMask (*)(const double* window, std::int32_t n,
+                                        double* pointMedians);
 
 }  // namespace kelvara
 

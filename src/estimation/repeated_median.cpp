@@ -5,20 +5,25 @@
 #include "estimation/exact_median.h"
 #include "estimation/kernel_choice.h"
 #include "estimation/large_window.h"
+#include "estimation/short_window.h"
 #include "estimation/window_class.h"
 
 // The one place that chooses how a window's repeated median is found. Every
 // path gives the bits of sorting each point's slopes and then the point
 // medians with the library's sort:
+//   - windows of up to 8 points: the short sorts run in lanes, NaN and
+//     infinities included (short_window.h);
 //   - constant windows: linear time from the sort's fixed permutation
 //     (constant_window.h);
-//   - large windows whose differences are exact: counting slopes below
-//     thresholds, O(n log n) expected (large_window.h);
-//   - small windows without NaN slopes or huge samples: all point medians
-//     one lane per point (lane_medians.h);
-//   - larger windows without NaN slopes or huge samples: a sampled bracket
-//     (bracketed_median.h), and from kLargeWindowFallbackMinPoints the
-//     large-window path where the bracket gives up;
+//   - windows from kLargeWindowMinPoints of finite samples below 2^901:
+//     counting slopes below thresholds, O(n log n) expected
+//     (large_window.h);
+//   - windows without NaN slopes or huge samples from kBracketMinPoints: a
+//     sampled bracket (bracketed_median.h), and from
+//     kLargeWindowFallbackMinPoints the large-window path where the bracket
+//     gives up;
+//   - such windows up to kLaneMaxPoints: all point medians one lane per
+//     point (lane_medians.h);
 //   - everything else, and whatever a faster path gives up on: every
 //     point's median (exact_median.h), the sort run to the middle where it
 //     decides; a zero median's sign is worked out only where the sort of
@@ -29,7 +34,7 @@ namespace {
 
 // Windows of at least this many points try the large-window path first:
 // about where it overtakes the bracketed path on a walk of prices.
-constexpr std::int32_t kLargeWindowMinPoints = 700;
+constexpr std::int32_t kLargeWindowMinPoints = 450;
 // Smaller windows down to this size try it where the bracket gives up (a
 // zero or missed middle): from about here it beats every point's median on
 // windows of tied prices.
@@ -40,10 +45,11 @@ bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
 }
 
 bool fitsBracket(const WindowClass& windowClass, std::int32_t n) {
-    return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= kBracketMinPoints;
+    return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= kBracketMinPoints &&
+           n <= kBracketMaxPoints;
 }
 
-static_assert(kBracketMinPoints == kLaneMaxPoints + 1,
+static_assert(kBracketMinPoints <= kLaneMaxPoints + 1,
               "every window without NaN slopes or huge samples has a fast path");
 
 double everyPointRepeatedMedian(const double* window, std::int32_t n,
@@ -52,8 +58,9 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
     // Zero medians' signs are worked out only for the zeros the final sort
     // takes to the middle, unless the lanes gave every sign.
     if (fitsLanes(windowClass, n)) {
-        const std::uint64_t unsignedZeros = laneMedians(window, n, pointMedians);
-        if (unsignedZeros == 0) return medianAsSorted(pointMedians, n, slopes);
+        if (!laneMedians(window, n, pointMedians).any()) {
+            return medianAsSorted(pointMedians, n, slopes);
+        }
     } else {
         for (std::int32_t j = 0; j < n; ++j) {
             pointMedians[j] = pointMedianValue(window, n, j, windowClass, slopes);
@@ -78,11 +85,15 @@ double repeatedMedianSlope(const double* window, std::int32_t n,
 PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
                                       double* slopes, double* pointMedians,
                                       const Heap& heap) {
+    double result = 0.0;
+    if (n <= kShortWindowMaxPoints &&
+        shortWindowRepeatedMedian(window, n, slopes, pointMedians, &result)) {
+        return {result, EstimatorPath::kShortWindow};
+    }
     const WindowClass windowClass = classifyWindow(window, n);
     if (windowClass.constant) {
         return {constantWindowRepeatedMedian(n, pointMedians, slopes), EstimatorPath::kConstant};
     }
-    double result = 0.0;
     if (n >= kLargeWindowMinPoints &&
         largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
         return {result, EstimatorPath::kLargeWindow};

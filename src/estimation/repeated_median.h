@@ -27,7 +27,14 @@ double repeatedMedianSlope(const double* window, std::int32_t n,
                            const Heap& heap);
 
 // The path that settled a window (repeated_median.cpp describes them).
-enum class EstimatorPath { kConstant, kLargeWindow, kLanes, kBracket, kEveryPoint };
+enum class EstimatorPath {
+    kShortWindow,
+    kConstant,
+    kLargeWindow,
+    kLanes,
+    kBracket,
+    kEveryPoint
+};
 
 struct PathResult {
     double slope;

@@ -1,12 +1,10 @@
 #include "estimation/selection.h"
 
-#include <emmintrin.h>
-
 #include <array>
 #include <cstdint>
 #include <utility>
 
-#include "estimation/rank_networks.h"
+#include "estimation/sort_by_network.h"
 
 namespace kelvara {
 namespace {
@@ -26,31 +24,6 @@ double medianOfThree(double a, double b, double c) {
     }
     if (a < c) return a;
     return b < c ? c : b;
-}
-
-// Sorts values[0, N) through the folded Batcher network for N inputs.
-// Fully unrolled, the lanes live in registers. MINSD and MAXSD return their
-// second operand unless the first is strictly smaller or larger, which
-// makes min(b, a) and max(a, b) the two halves of a compare-exchange that
-// keeps both values (and the signs of zeros).
-template <int N>
-void sortByNetwork(double* values) {
-    static constexpr SortingNetwork kSorting = buildSortingNetwork(N);
-    __m128d lanes[static_cast<std::size_t>(N)];
-#pragma GCC unroll 32
-    for (int i = 0; i < N; ++i) lanes[i] = _mm_load_sd(values + i);
-#pragma GCC unroll 200
-    for (int c = 0; c < kSorting.network.size; ++c) {
-        const Comparator& comparator = kSorting.network.comparators[c];
-        const __m128d a = lanes[comparator.low];
-        const __m128d b = lanes[comparator.high];
-        lanes[comparator.low] = _mm_min_sd(b, a);
-        lanes[comparator.high] = _mm_max_sd(a, b);
-    }
-#pragma GCC unroll 32
-    for (int rank = 0; rank < N; ++rank) {
-        values[rank] = _mm_cvtsd_f64(lanes[kSorting.outputOrder[rank]]);
-    }
 }
 
 using NetworkSort = void (*)(double* values);
@@ -217,6 +190,14 @@ double minimumOf(const double* values, std::int32_t n) {
         smallest = values[i] < smallest ? values[i] : smallest;
     }
     return smallest;
+}
+
+double maximumOf(const double* values, std::int32_t n) {
+    double largest = values[0];
+    for (std::int32_t i = 1; i < n; ++i) {
+        largest = values[i] > largest ? values[i] : largest;
+    }
+    return largest;
 }
 
 }  // namespace kelvara

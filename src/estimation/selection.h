@@ -14,8 +14,9 @@ namespace kelvara {
 // selected through a heap.
 void selectNth(double* values, std::int32_t n, std::int32_t k);
 
-// Smallest of values[0, n), n >= 1, no NaN.
+// Smallest and largest of values[0, n), n >= 1, no NaN.
 double minimumOf(const double* values, std::int32_t n);
+double maximumOf(const double* values, std::int32_t n);
 
 }  // namespace kelvara
 

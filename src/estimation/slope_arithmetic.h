@@ -43,12 +43,23 @@ inline double midpoint(double upper, double lower) {
     return sum * 0.5;
 }
 
+// The middle of count values: ranks lower and upper (equal for odd count).
+struct MiddleRanks {
+    std::int32_t lower;
+    std::int32_t upper;
+};
+
+inline MiddleRanks middleRanks(std::int32_t count) {
+    const std::int32_t lower = (count - 1) / 2;
+    return {lower, count % 2 == 0 ? lower + 1 : lower};
+}
+
 // Median of sorted[0, count), count >= 1: the middle element for odd count,
 // else the midpoint of the upper and the lower middle element.
 inline double medianOfSorted(const double* sorted, std::int32_t count) {
-    const std::int32_t lowerMiddle = (count - 1) / 2;
-    if (count % 2 == 1) return sorted[lowerMiddle];
-    return midpoint(sorted[lowerMiddle + 1], sorted[lowerMiddle]);
+    const MiddleRanks middle = middleRanks(count);
+    if (middle.lower == middle.upper) return sorted[middle.lower];
+    return midpoint(sorted[middle.upper], sorted[middle.lower]);
 }
 
 }  // namespace kelvara

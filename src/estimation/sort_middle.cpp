@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "estimation/sort_steps.h"
 #include "estimation/sort_to_middle.h"
 
 namespace kelvara {
@@ -78,6 +79,9 @@ MiddleEntries middleEntriesOfValues(double* values, std::int32_t count,
 MiddleOrigins middleOriginsOfEqualValues(std::int32_t count, std::int32_t lower,
                                          std::int32_t upper,
                                          double* scratch) {
+    // So few values are sorted by insertion alone, which keeps equal ones in
+    // their order.
+    if (count <= sort_steps::kInsertionSortMaxElements) return MiddleOrigins{lower, upper};
     // The elements live in the scratch block's storage, half a double each.
     static_assert(sizeof(EqualValue) <= sizeof(double),
                   "scratch must hold one EqualValue per double");

@@ -29,9 +29,9 @@ WindowClass classifyWindow(const double* window, std::int32_t n) {
         const std::uint64_t magnitude = bits & ~kSignBit;
         anyNaN |= magnitude > kInfinityBits;
         anyHuge |= magnitude >= kModestLimitBits && magnitude < kInfinityBits;
-        const bool infinite = magnitude == kInfinityBits;
-        positiveInfinities += infinite && bits == magnitude ? 1 : 0;
-        negativeInfinities += infinite && bits != magnitude ? 1 : 0;
+        // Whole-pattern tests: no branch on the sample's sign.
+        positiveInfinities += bits == kInfinityBits ? 1 : 0;
+        negativeInfinities += bits == (kInfinityBits | kSignBit) ? 1 : 0;
         allAsFirst &= bits == first;
     }
     return WindowClass{
@@ -40,6 +40,18 @@ WindowClass classifyWindow(const double* window, std::int32_t n) {
         anyNaN,
         allAsFirst,
     };
+}
+
+ShortWindowClass classifyShortWindow(const double* window, std::int32_t n) {
+    const std::uint64_t first = bitsOf(window[0]);
+    bool anyHuge = false;
+    bool allAsFirst = (first & ~kSignBit) < kInfinityBits;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::uint64_t bits = bitsOf(window[i]);
+        anyHuge |= (bits & ~kSignBit) - kModestLimitBits < kInfinityBits - kModestLimitBits;
+        allAsFirst &= bits == first;
+    }
+    return ShortWindowClass{!anyHuge, allAsFirst};
 }
 
 }  // namespace kelvara

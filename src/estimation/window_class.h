@@ -26,6 +26,14 @@ struct WindowClass {
 
 WindowClass classifyWindow(const double* window, std::int32_t n);
 
+// The two classes the short-window path asks for, in a shorter pass.
+struct ShortWindowClass {
+    bool plainArithmetic;  // as WindowClass::plainArithmetic
+    bool constant;         // as WindowClass::constant
+};
+
+ShortWindowClass classifyShortWindow(const double* window, std::int32_t n);
+
 }  // namespace kelvara
 
 #endif

@@ -9,6 +9,7 @@
 
 #include "estimation/lane_medians.h"
 #include "estimation/rank_networks.h"
+#include "estimation/short_window.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
 #include "estimation/sort_steps.h"
@@ -25,6 +26,7 @@
 #include <immintrin.h>
 
 #include "estimation/kernels/lane_median_groups.h"
+#include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
 
 namespace kelvara {
@@ -45,10 +47,30 @@ struct AvxLanes {
     static Vector max(Vector a, Vector b) { return _mm256_max_pd(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
     static Vector less(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static Vector notLessEqual(Vector a, Vector b) { return _mm256_cmp_pd(a, b, _CMP_NLE_UQ); }
     static Vector bitAnd(Vector a, Vector b) { return _mm256_and_pd(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm256_or_pd(a, b); }
+    static Vector bitXor(Vector a, Vector b) { return _mm256_xor_pd(a, b); }
+    // Pairs within each half, then the halves exchanged by inserts, which
+    // cost less than a full cross-half permutation on some processors.
+    static void transpose(Vector* rows) {
+        const Vector low01 = _mm256_unpacklo_pd(rows[0], rows[1]);
+        const Vector high01 = _mm256_unpackhi_pd(rows[0], rows[1]);
+        const Vector low23 = _mm256_unpacklo_pd(rows[2], rows[3]);
+        const Vector high23 = _mm256_unpackhi_pd(rows[2], rows[3]);
+        rows[0] = _mm256_insertf128_pd(low01, _mm256_castpd256_pd128(low23), 1);
+        rows[1] = _mm256_insertf128_pd(high01, _mm256_castpd256_pd128(high23), 1);
+        rows[2] = _mm256_insertf128_pd(low23, _mm256_extractf128_pd(low01, 1), 0);
+        rows[3] = _mm256_insertf128_pd(high23, _mm256_extractf128_pd(high01, 1), 0);
+    }
+    // VBLENDVPD written out: GCC folds the intrinsic into a vector
+    // condition that, without AVX2, it lowers to a branch per lane.
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
-        return _mm256_blendv_pd(ifClear, ifSet, mask);
+        Vector blended;
+        __asm__("vblendvpd %3, %2, %1, %0"
+                : "=x"(blended)
+                : "x"(ifClear), "x"(ifSet), "x"(mask));
+        return blended;
     }
     static int maskBits(Vector mask) { return _mm256_movemask_pd(mask); }
     static double laneSum(Vector v) {
@@ -63,12 +85,33 @@ struct AvxLanes {
 // 64-bit Windows takes the SSE2 lane kernel: its compilers cannot align the
 // stack for the 32-byte registers the AVX one keeps there. Windows of fewer
 // points than lanes take it everywhere.
-std::uint64_t laneMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
+PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
 #if defined(_WIN64)
     return laneMediansSse2(window, n, pointMedians);
 #else
     if (n < AvxLanes::kWidth) return laneMediansSse2(window, n, pointMedians);
     return kernels::laneMedians<AvxLanes>(window, n, pointMedians);
+#endif
+}
+
+// The same choices as for the lane kernel.
+void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
+#if defined(_WIN64)
+    shortWindowMediansSse2(window, n, pointMedians);
+#else
+    if (n < AvxLanes::kWidth) {
+        shortWindowMediansSse2(window, n, pointMedians);
+        return;
+    }
+    kernels::shortWindowMedians<AvxLanes>(window, n, pointMedians);
+#endif
+}
+
+MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count) {
+#if defined(_WIN64)
+    return shortSortMiddleSse2(values, count);
+#else
+    return kernels::shortSortMiddle<AvxLanes>(values, count);
 #endif
 }
 
@@ -81,6 +124,11 @@ OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::
 InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
                                double low, double high, double* slopes) {
     return kernels::pointSlopesInside<AvxLanes>(window, n, j, low, high, slopes);
+}
+
+void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
+                            double* counts, double* reciprocals) {
+    kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
 }
 
 }  // namespace kelvara

@@ -2,9 +2,10 @@
 #define KELVARA_ESTIMATION_KERNELS_INSTRUCTION_SETS_H
 
 // The kernels of each instruction set, one file per set in this folder:
-// the lane kernel (lane_medians.h) and the point slope-counting kernel
-// (slope_kernels.h). Only kernel_choice.cpp calls them; the rest of the
-// library reaches the chosen set's through its plain functions.
+// the lane kernel (lane_medians.h), the short-window kernel
+// (short_window.h) and the slope-counting kernels (slope_kernels.h). Only
+// kernel_choice.cpp calls them; the rest of the library reaches the chosen
+// set's through its plain functions.
 //
 // Every kernel is a template over a Lanes type (lane_median_groups.h,
 // slopes_counting.h), one per instruction set, defined and instantiated in
@@ -18,7 +19,10 @@
 //                          (larger), so min(b, a) and max(a, b) keep both
 //                          values of a compare-exchange
 //   equal, less            ordered quiet comparisons: all ones or all zeros
-//   bitAnd, bitOr          bitwise
+//   notLessEqual(a, b)     !(a <= b), all ones where a or b is NaN
+//   bitAnd, bitOr, bitXor  bitwise
+//   transpose(rows)        rows[0, kWidth) transposed in place: lane k of
+//                          rows[i] becomes lane i of rows[k]
 //   select(m, a, b)        a where the mask m is set, b elsewhere
 //   maskBits(m)            bit i set where lane i of m is set
 //   laneSum(v)             the lanes' sum (exact for the kernels' counts)
@@ -28,24 +32,34 @@
 
 #include <cstdint>
 
+#include "estimation/lane_medians.h"
+#include "estimation/short_window.h"
 #include "estimation/slope_kernels.h"
 
 namespace kelvara {
 
 // SSE2, two lanes (kernels/sse2.cpp): every processor the library runs on.
-std::uint64_t laneMediansSse2(const double* window, std::int32_t n, double* pointMedians);
+PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians);
+void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians);
+MiddlePair shortSortMiddleSse2(const double* values, std::int32_t count);
 OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
                                       const Bracket& bracket, double* slopes);
 InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
                                    double low, double high, double* slopes);
+void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
+                             double* counts, double* reciprocals);
 
 // AVX, four lanes (kernels/avx.cpp): only where the processor and the
 // operating system run AVX.
-std::uint64_t laneMediansAvx(const double* window, std::int32_t n, double* pointMedians);
+PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians);
+void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians);
+MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count);
 OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,
                                      const Bracket& bracket, double* slopes);
 InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
                                   double low, double high, double* slopes);
+void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
+                            double* counts, double* reciprocals);
 
 }  // namespace kelvara
 

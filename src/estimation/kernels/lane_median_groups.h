@@ -54,15 +54,105 @@ typename Lanes::Vector zeroMedianOfShortSort(const typename Lanes::Vector* slope
     return Lanes::mul(Lanes::add(upperZero, lowerZero), Lanes::broadcast(0.5));
 }
 
+template <typename Lanes, int N>
+std::uint64_t mediansOfGroupSlopes(const typename Lanes::Vector* slopes, std::int32_t first,
+                                   double* pointMedians);
+
+// Smallest window whose groups compute their inputs just in time: from
+// about here the inputs and the network's values no longer fit in the 16
+// registers.
+constexpr int kJustInTimeMinPoints = 18;
+
+// Step counts -kLaneMaxPoints, ..., kLaneMaxPoints - 1: the kWidth entries
+// from kLaneMaxPoints + first - l are the steps first + i - l of the lanes i
+// of a group to position l, loaded rather than computed.
+struct StepCounts {
+    double steps[2 * kLaneMaxPoints];
+};
+
+constexpr StepCounts stepCounts() {
+    StepCounts counts{};
+    for (int i = 0; i < 2 * kLaneMaxPoints; ++i) counts.steps[i] = i - kLaneMaxPoints;
+    return counts;
+}
+
+inline constexpr StepCounts kStepCounts = stepCounts();
+
+// Slopes of points [first, first + kWidth) to position l, lane by lane, and
+// +infinity in the lane whose own position is l. There the quotient is
+// 0 / 0 or NaN / 0, a NaN (no slope of the window is one), which the
+// minimum with +infinity replaces: MINPD returns its second operand when
+// either is a NaN. The flags this raises are the call's own, dropped on
+// return.
+template <typename Lanes>
+typename Lanes::Vector slopesTo(const double* window, std::int32_t first, int l,
+                                typename Lanes::Vector atJ) {
+    const typename Lanes::Vector steps =
+        Lanes::load(kStepCounts.steps + (kLaneMaxPoints + first - l));
+    const typename Lanes::Vector difference = Lanes::sub(Lanes::broadcast(window[l]), atJ);
+    return Lanes::min(Lanes::div(difference, steps),
+                      Lanes::broadcast(std::numeric_limits<double>::infinity()));
+}
+
+// The median of each lane's N - 1 slopes from the network's middle
+// outputs in lanes, as the sort's median combines them; *zeroMedian gets
+// the lanes where that median is a zero (both middles zeros for an even
+// count), whose sign the network does not tell.
+template <typename Lanes, int N>
+typename Lanes::Vector medianOfMiddles(const typename Lanes::Vector* lanes,
+                                       const RankNetwork& network,
+                                       typename Lanes::Vector* zeroMedian) {
+    using Vector = typename Lanes::Vector;
+    const Vector zero = Lanes::broadcast(0.0);
+    const Vector lower = lanes[network.lowerOut];
+    *zeroMedian = Lanes::equal(lower, zero);
+    if ((N - 1) % 2 != 0) return lower;
+    const Vector upper = lanes[network.upperOut];
+    *zeroMedian = Lanes::bitAnd(*zeroMedian, Lanes::equal(upper, zero));
+    return Lanes::mul(Lanes::add(upper, lower), Lanes::broadcast(0.5));
+}
+
+// The group kernel (medianGroup's contract) for N >= kJustInTimeMinPoints:
+// each input is computed as the network first reads it, so that it need not
+// wait in memory. Every zero median is left to the caller.
+template <typename Lanes, int N>
+std::uint64_t justInTimeMedianGroup(const double* window, std::int32_t first,
+                                    double* pointMedians) {
+    using Vector = typename Lanes::Vector;
+    static constexpr RankNetwork kNetwork = pointMedianNetwork(N);
+    static constexpr FirstReads kFirstReads = firstReads(kNetwork, N);
+    static_assert(kFirstReads.everyInputRead, "the network reads every input");
+    const Vector atJ = Lanes::load(window + first);
+    const Vector zero = Lanes::broadcast(0.0);
+    Vector lanes[static_cast<std::size_t>(N)];
+    static_assert(kNetwork.size <= 1500, "the loop below is unrolled whole");
+    // Fully unrolled: every index below is a constant.
+#pragma GCC unroll 1500
+    for (int c = 0; c < kNetwork.size; ++c) {
+        const int low = kNetwork.comparators[c].low;
+        const int high = kNetwork.comparators[c].high;
+        if (kFirstReads.low[c]) lanes[low] = slopesTo<Lanes>(window, first, low, atJ);
+        if (kFirstReads.high[c]) lanes[high] = slopesTo<Lanes>(window, first, high, atJ);
+        const Vector a = lanes[low];
+        const Vector b = lanes[high];
+        lanes[low] = Lanes::min(b, a);
+        lanes[high] = Lanes::max(a, b);
+    }
+    Vector zeroMedian = zero;
+    const Vector median = medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian);
+    Lanes::store(pointMedians + first, median);
+    return static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian));
+}
+
 // Medians of points [first, first + kWidth) of a window of N points; bit i
-// of the result is set where point first + i's median is a zero whose sign
-// is left to the caller (never for N - 1 <= 7 slopes, which are resolved
-// here).
+// of the result (not shifted by first) is set where point first + i's
+// median is a zero whose sign is left to the caller (never for N - 1 <= 7
+// slopes, which are resolved here). The group kernel below
+// kJustInTimeMinPoints points.
 template <typename Lanes, int N>
 std::uint64_t medianGroup(const double* window, std::int32_t first,
                           double* pointMedians) {
     using Vector = typename Lanes::Vector;
-    static constexpr RankNetwork kNetwork = pointMedianNetwork(N);
     const Vector atJ = Lanes::load(window + first);
     const Vector positions = Lanes::add(Lanes::laneIndices(),
                                         Lanes::broadcast(static_cast<double>(first)));
@@ -84,6 +174,17 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
             Lanes::div(difference, Lanes::bitOr(steps, Lanes::bitAnd(own, one)));
         slopes[l] = Lanes::select(own, infinity, slope);
     }
+    return mediansOfGroupSlopes<Lanes, N>(slopes, first, pointMedians);
+}
+
+// medianGroup's medians from the group's slopes[l], +infinity in each
+// lane's own position.
+template <typename Lanes, int N>
+std::uint64_t mediansOfGroupSlopes(const typename Lanes::Vector* slopes, std::int32_t first,
+                                   double* pointMedians) {
+    using Vector = typename Lanes::Vector;
+    static constexpr RankNetwork kNetwork = pointMedianNetwork(N);
+    const Vector zero = Lanes::broadcast(0.0);
     Vector lanes[static_cast<std::size_t>(N)];
 #pragma GCC unroll 64
     for (int l = 0; l < N; ++l) lanes[l] = slopes[l];
@@ -95,14 +196,8 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
         lanes[kNetwork.comparators[c].low] = Lanes::min(b, a);
         lanes[kNetwork.comparators[c].high] = Lanes::max(a, b);
     }
-    const Vector lower = lanes[kNetwork.lowerOut];
-    const Vector upper = lanes[kNetwork.upperOut];
-    Vector zeroMedian = Lanes::equal(lower, zero);
-    Vector median = lower;
-    if ((N - 1) % 2 == 0) {
-        median = Lanes::mul(Lanes::add(upper, lower), Lanes::broadcast(0.5));
-        zeroMedian = Lanes::bitAnd(zeroMedian, Lanes::equal(upper, zero));
-    }
+    Vector zeroMedian = zero;
+    Vector median = medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian);
     if (N - 1 <= sort_steps::kInsertionSortMaxElements) {
         constexpr int kLowerRank = (N - 2) / 2;
         constexpr int kUpperRank = (N - 1) % 2 == 0 ? kLowerRank + 1 : kLowerRank;
@@ -114,31 +209,124 @@ std::uint64_t medianGroup(const double* window, std::int32_t first,
         zeroMedian = zero;
     }
     Lanes::store(pointMedians + first, median);
-    return static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian)) << first;
+    return static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian));
+}
+
+// Largest window whose groups share their slopes (sharedSlopeGroups).
+constexpr std::int32_t kSharedSlopesMaxPoints = 16;
+
+// The lane kernel for kWidth <= N <= kSharedSlopesMaxPoints, every group
+// at once: groups of kWidth points, the last one shifted back to end at N.
+// A group's slopes to the positions of an earlier group are that group's
+// slopes to its own positions, transposed: the slope of j to l and of l to
+// j are one quotient with both operands negated, except where the
+// difference is a zero (the samples compare equal), whose sign is the
+// difference's, flipped where l > j. Only the rest is divided.
+template <typename Lanes, int N>
+std::uint64_t sharedSlopeGroups(const double* window, double* pointMedians) {
+    using Vector = typename Lanes::Vector;
+    constexpr int kWidth = Lanes::kWidth;
+    constexpr int kGroups = (N + kWidth - 1) / kWidth;
+    const Vector zero = Lanes::broadcast(0.0);
+    const Vector one = Lanes::broadcast(1.0);
+    const Vector negativeZero = Lanes::broadcast(-0.0);
+    const Vector infinity = Lanes::broadcast(std::numeric_limits<double>::infinity());
+    Vector slopes[static_cast<std::size_t>(kGroups)][static_cast<std::size_t>(N)];
+#pragma GCC unroll 16
+    for (int g = 0; g < kGroups; ++g) {
+        const int first = g * kWidth < N - kWidth ? g * kWidth : N - kWidth;
+        const Vector atJ = Lanes::load(window + first);
+        const Vector positions = Lanes::add(Lanes::laneIndices(),
+                                            Lanes::broadcast(static_cast<double>(first)));
+#pragma GCC unroll 16
+        for (int h = 0; h < g; ++h) {
+            Vector block[static_cast<std::size_t>(kWidth)];
+#pragma GCC unroll 4
+            for (int k = 0; k < kWidth; ++k) block[k] = slopes[h][first + k];
+            Lanes::transpose(block);
+#pragma GCC unroll 4
+            for (int k = 0; k < kWidth; ++k) {
+                const int l = h * kWidth + k;
+                const Vector difference = Lanes::sub(Lanes::broadcast(window[l]), atJ);
+                const Vector afterJ =
+                    Lanes::less(positions, Lanes::broadcast(static_cast<double>(l)));
+                const Vector zeroSlope =
+                    Lanes::bitXor(difference, Lanes::bitAnd(afterJ, negativeZero));
+                slopes[g][l] =
+                    Lanes::select(Lanes::equal(difference, zero), zeroSlope, block[k]);
+            }
+        }
+#pragma GCC unroll 16
+        for (int l = g * kWidth; l < N; ++l) {
+            // 1 in the lane's own position, whose quotient is replaced.
+            const Vector steps =
+                Lanes::sub(positions, Lanes::broadcast(static_cast<double>(l)));
+            const Vector own = Lanes::equal(steps, zero);
+            const Vector difference = Lanes::sub(Lanes::broadcast(window[l]), atJ);
+            slopes[g][l] = Lanes::div(difference, Lanes::bitOr(steps, Lanes::bitAnd(own, one)));
+        }
+#pragma GCC unroll 4
+        for (int l = first; l < first + kWidth; ++l) {
+            const Vector own = Lanes::equal(positions, Lanes::broadcast(static_cast<double>(l)));
+            slopes[g][l] = Lanes::select(own, infinity, slopes[g][l]);
+        }
+    }
+    std::uint64_t zeroMedians = 0;
+#pragma GCC unroll 16
+    for (int g = 0; g < kGroups; ++g) {
+        const int first = g * kWidth < N - kWidth ? g * kWidth : N - kWidth;
+        zeroMedians |= mediansOfGroupSlopes<Lanes, N>(slopes[g], first, pointMedians) << first;
+    }
+    return zeroMedians;
+}
+
+using SharedSlopesKernel = std::uint64_t (*)(const double* window, double* pointMedians);
+
+template <typename Lanes, std::size_t... Offsets>
+constexpr std::array<SharedSlopesKernel, sizeof...(Offsets)> sharedSlopesKernels(
+    std::index_sequence<Offsets...> /*sizes from kWidth*/) {
+    return {{&sharedSlopeGroups<Lanes, static_cast<int>(Offsets) + Lanes::kWidth>...}};
 }
 
 using GroupKernel = std::uint64_t (*)(const double* window, std::int32_t first,
                                       double* pointMedians);
 
+// The group kernel for windows of N points.
+template <typename Lanes, int N>
+constexpr GroupKernel groupKernel() {
+    if constexpr (N >= kJustInTimeMinPoints) {
+        return &justInTimeMedianGroup<Lanes, N>;
+    } else {
+        return &medianGroup<Lanes, N>;
+    }
+}
+
 template <typename Lanes, std::size_t... Offsets>
 constexpr std::array<GroupKernel, sizeof...(Offsets)> groupKernels(
     std::index_sequence<Offsets...> /*sizes from 2*/) {
-    return {{&medianGroup<Lanes, static_cast<int>(Offsets) + 2>...}};
+    return {{groupKernel<Lanes, static_cast<int>(Offsets) + 2>()...}};
 }
 
 // The lane kernel's contract for kWidth <= n <= kLaneMaxPoints: groups of
 // kWidth points, the last one shifted back to end at n (points computed
-// twice get the same medians).
+// twice get the same medians), sharing their slopes up to
+// kSharedSlopesMaxPoints.
 template <typename Lanes>
-std::uint64_t laneMedians(const double* window, std::int32_t n,
-                          double* pointMedians) {
+PointMask laneMedians(const double* window, std::int32_t n, double* pointMedians) {
+    PointMask zeroMedians{};
+    if (n <= kSharedSlopesMaxPoints) {
+        static constexpr auto kShared = sharedSlopesKernels<Lanes>(std::make_index_sequence<
+            static_cast<std::size_t>(kSharedSlopesMaxPoints - Lanes::kWidth + 1)>());
+        zeroMedians.mark(0, kShared[static_cast<std::size_t>(n - Lanes::kWidth)](window,
+                                                                                 pointMedians));
+        return zeroMedians;
+    }
     static constexpr auto kKernels = groupKernels<Lanes>(
         std::make_index_sequence<static_cast<std::size_t>(kLaneMaxPoints - 1)>());
     const GroupKernel group = kKernels[static_cast<std::size_t>(n - 2)];
-    std::uint64_t zeroMedians = 0;
     for (std::int32_t first = 0; first < n; first += Lanes::kWidth) {
         const std::int32_t start = first + Lanes::kWidth <= n ? first : n - Lanes::kWidth;
-        zeroMedians |= group(window, start, pointMedians);
+        zeroMedians.mark(start, group(window, start, pointMedians));
     }
     return zeroMedians;
 }

@@ -4,6 +4,7 @@
 // The slope-counting kernel (slope_kernels.h), written once over a Lanes
 // type (instruction_sets.h).
 
+#include <cstddef>
 #include <cstdint>
 
 #include "estimation/slope_arithmetic.h"
@@ -63,11 +64,147 @@ OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int
     return counts;
 }
 
+// Rows [j, j + kRows) of windowSlopesOutside: each row's point r against
+// every l in (r, n), counted for both points, the rows sharing each vector
+// of window samples and of counts of l. The vectors are aligned to end at
+// n, so no row has a scalar tail. Lanes at or before a row's point lie in
+// the first two vectors (the first starts at or after j - kWidth + 2, and
+// kRows <= kWidth): there the slopes are divided exactly, the step count
+// of masked lanes set to -1 so that nothing divides by zero, and counted
+// against the bounds themselves. Past them every lane counts, and the
+// quotient is the difference times the reciprocal of the distance,
+// counted against the widened bounds. Needs j >= kWidth - 2, so that the
+// first vector starts inside the window, and j + kRows < n.
+template <typename Lanes, int kRows>
+void rowsSlopesOutside(const double* window, std::int32_t n, std::int32_t j,
+                       const SlopeCountBounds& bounds, const double* reciprocals,
+                       double* counts) {
+    static_assert(kRows <= Lanes::kWidth, "masked lanes lie in the first two vectors");
+    using Vector = typename Lanes::Vector;
+    const std::int32_t vectors = (n - j - 1 + Lanes::kWidth - 1) / Lanes::kWidth;
+    std::int32_t l = n - vectors * Lanes::kWidth;
+    const Vector zero = Lanes::broadcast(0.0);
+    const Vector one = Lanes::broadcast(1.0);
+    const Vector aboveUnit = Lanes::broadcast(kSlopesAboveUnit);
+    const Vector minusOne = Lanes::broadcast(-1.0);
+    Vector pivots[static_cast<std::size_t>(kRows)];
+    Vector rowCounts[static_cast<std::size_t>(kRows)];
+#pragma GCC unroll 4
+    for (int r = 0; r < kRows; ++r) {
+        pivots[static_cast<std::size_t>(r)] = Lanes::broadcast(window[j + r]);
+        rowCounts[static_cast<std::size_t>(r)] = zero;
+    }
+    // Adds a vector's below and above masks, weighted, to row r and to l.
+    const auto count = [&](int r, Vector isBelow, Vector isAbove, Vector* countsOfL) {
+        const Vector weighted =
+            Lanes::add(Lanes::bitAnd(isBelow, one), Lanes::bitAnd(isAbove, aboveUnit));
+        Vector& row = rowCounts[static_cast<std::size_t>(r)];
+        row = Lanes::add(row, weighted);
+        *countsOfL = Lanes::add(*countsOfL, weighted);
+    };
+    const Vector low = Lanes::broadcast(bounds.low);
+    const Vector high = Lanes::broadcast(bounds.high);
+    for (int head = 0; head < 2 && l < n; ++head, l += Lanes::kWidth) {
+        const Vector atL = Lanes::load(window + l);
+        Vector countsOfL = Lanes::load(counts + l);
+#pragma GCC unroll 4
+        for (int r = 0; r < kRows; ++r) {
+            // j + r - l lane by lane: -1 and below where l counts.
+            const Vector steps = Lanes::sub(Lanes::broadcast(static_cast<double>(j + r - l)),
+                                            Lanes::laneIndices());
+            const Vector counted = Lanes::less(steps, zero);
+            const Vector slope =
+                Lanes::div(Lanes::sub(atL, pivots[static_cast<std::size_t>(r)]),
+                           Lanes::min(steps, minusOne));
+            count(r, Lanes::bitAnd(Lanes::less(slope, low), counted),
+                  Lanes::bitAnd(Lanes::less(high, slope), counted), &countsOfL);
+        }
+        Lanes::store(counts + l, countsOfL);
+    }
+    const Vector surelyBelow = Lanes::broadcast(bounds.surelyBelow);
+    const Vector surelyAbove = Lanes::broadcast(bounds.surelyAbove);
+    for (; l < n; l += Lanes::kWidth) {
+        const Vector atL = Lanes::load(window + l);
+        Vector countsOfL = Lanes::load(counts + l);
+#pragma GCC unroll 4
+        for (int r = 0; r < kRows; ++r) {
+            // (window[j + r] - window[l]) / (l - j - r), all distances >= 1.
+            const Vector quotient = Lanes::mul(Lanes::sub(pivots[static_cast<std::size_t>(r)], atL),
+                                               Lanes::load(reciprocals + (l - j - r - 1)));
+            count(r, Lanes::less(quotient, surelyBelow), Lanes::less(surelyAbove, quotient),
+                  &countsOfL);
+        }
+        Lanes::store(counts + l, countsOfL);
+    }
+#pragma GCC unroll 4
+    for (int r = 0; r < kRows; ++r) {
+        counts[j + r] += Lanes::laneSum(rowCounts[static_cast<std::size_t>(r)]);
+    }
+}
+
+// Row j of windowSlopesOutside for the first rows, j < kWidth - 2, whose
+// vectors aligned to end at n would start before the window: vectors from
+// j + 1 instead, every lane counting, against the widened bounds, and the
+// last slopes one at a time, divided exactly, against the bounds.
+template <typename Lanes>
+void leadingRowSlopesOutside(const double* window, std::int32_t n, std::int32_t j,
+                             const SlopeCountBounds& bounds, const double* reciprocals,
+                             double* counts) {
+    using Vector = typename Lanes::Vector;
+    const Vector one = Lanes::broadcast(1.0);
+    const Vector aboveUnit = Lanes::broadcast(kSlopesAboveUnit);
+    const Vector pivot = Lanes::broadcast(window[j]);
+    const Vector surelyBelow = Lanes::broadcast(bounds.surelyBelow);
+    const Vector surelyAbove = Lanes::broadcast(bounds.surelyAbove);
+    Vector rowCounts = Lanes::broadcast(0.0);
+    std::int32_t l = j + 1;
+    for (; l + Lanes::kWidth <= n; l += Lanes::kWidth) {
+        const Vector quotient = Lanes::mul(Lanes::sub(pivot, Lanes::load(window + l)),
+                                           Lanes::load(reciprocals + (l - j - 1)));
+        const Vector weighted =
+            Lanes::add(Lanes::bitAnd(Lanes::less(quotient, surelyBelow), one),
+                       Lanes::bitAnd(Lanes::less(surelyAbove, quotient), aboveUnit));
+        rowCounts = Lanes::add(rowCounts, weighted);
+        Lanes::store(counts + l, Lanes::add(Lanes::load(counts + l), weighted));
+    }
+    double row = Lanes::laneSum(rowCounts);
+    for (; l < n; ++l) {
+        const double slope = plainSlope(window[l], window[j], j, l);
+        const double weighted = (slope < bounds.low ? 1.0 : 0.0) +
+                                (slope > bounds.high ? kSlopesAboveUnit : 0.0);
+        counts[l] += weighted;
+        row += weighted;
+    }
+    counts[j] += row;
+}
+
+// The window slope-counting kernel's contract (slope_kernels.h). Each pair
+// is counted once, in its earlier point's row: both points see the same
+// slope up to the sign of a zero, which no comparison with the bounds
+// tells apart.
+template <typename Lanes>
+void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
+                         double* counts, double* reciprocals) {
+    constexpr int kRows = 2;
+    for (std::int32_t k = 0; k + 1 < n; ++k) reciprocals[k] = 1.0 / static_cast<double>(k + 1);
+    for (std::int32_t p = 0; p < n; ++p) counts[p] = 0.0;
+    const SlopeCountBounds bounds = slopeCountBounds(bracket);
+    std::int32_t j = 0;
+    for (; j < Lanes::kWidth - 2 && j + 1 < n; ++j) {
+        leadingRowSlopesOutside<Lanes>(window, n, j, bounds, reciprocals, counts);
+    }
+    for (; j + kRows < n; j += kRows) {
+        rowsSlopesOutside<Lanes, kRows>(window, n, j, bounds, reciprocals, counts);
+    }
+    for (; j + 1 < n; ++j) rowsSlopesOutside<Lanes, 1>(window, n, j, bounds, reciprocals, counts);
+}
+
 // The slopes of point j to the points l in [begin, end) (j outside that
 // range) that lie in [low, high), appended to out at inside->kept in order
-// of l, the others counted. A vector with a slope inside (rare where the
-// range is narrow, so the branch is predictable) goes through a buffer of
-// kWidth doubles, its inside lanes appended in lane order.
+// of l, the others counted. Every vector goes through a buffer of kWidth
+// doubles, each lane written at out[kept] and kept only where inside:
+// branch-free, since the share of inside slopes ranges from almost none
+// to most, and the stores hide behind the division.
 template <typename Lanes>
 void slopesInside(const double* window, std::int32_t begin, std::int32_t end, std::int32_t j,
                   double low, double high, double* out, InsideSlopes* inside) {
@@ -92,12 +229,10 @@ void slopesInside(const double* window, std::int32_t begin, std::int32_t end, st
             below = Lanes::add(below, Lanes::bitAnd(belowLow, one));
             belowHigh = Lanes::add(belowHigh, Lanes::bitAnd(underHigh, one));
             const int insideLanes = Lanes::maskBits(underHigh) & ~Lanes::maskBits(belowLow);
-            if (insideLanes != 0) {
-                Lanes::store(lanes, slope);
-                for (int k = 0; k < Lanes::kWidth; ++k) {
-                    out[kept] = lanes[k];
-                    kept += (insideLanes >> k) & 1;
-                }
+            Lanes::store(lanes, slope);
+            for (int k = 0; k < Lanes::kWidth; ++k) {
+                out[kept] = lanes[k];
+                kept += (insideLanes >> k) & 1;
             }
             steps = Lanes::sub(steps, width);
         }

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "estimation/kernels/lane_median_groups.h"
+#include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
 
 namespace kelvara {
@@ -24,8 +25,15 @@ struct Sse2Lanes {
     static Vector max(Vector a, Vector b) { return _mm_max_pd(a, b); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_pd(a, b); }
     static Vector less(Vector a, Vector b) { return _mm_cmplt_pd(a, b); }
+    static Vector notLessEqual(Vector a, Vector b) { return _mm_cmpnle_pd(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm_and_pd(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm_or_pd(a, b); }
+    static Vector bitXor(Vector a, Vector b) { return _mm_xor_pd(a, b); }
+    static void transpose(Vector* rows) {
+        const Vector first = _mm_unpacklo_pd(rows[0], rows[1]);
+        rows[1] = _mm_unpackhi_pd(rows[0], rows[1]);
+        rows[0] = first;
+    }
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
     }
@@ -37,8 +45,16 @@ struct Sse2Lanes {
 
 }  // namespace
 
-std::uint64_t laneMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
+PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
     return kernels::laneMedians<Sse2Lanes>(window, n, pointMedians);
+}
+
+void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
+    kernels::shortWindowMedians<Sse2Lanes>(window, n, pointMedians);
+}
+
+MiddlePair shortSortMiddleSse2(const double* values, std::int32_t count) {
+    return kernels::shortSortMiddle<Sse2Lanes>(values, count);
 }
 
 OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
@@ -49,6 +65,11 @@ OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std:
 InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
                                double low, double high, double* slopes) {
     return kernels::pointSlopesInside<Sse2Lanes>(window, n, j, low, high, slopes);
+}
+
+void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
+                             double* counts, double* reciprocals) {
+    kernels::windowSlopesOutside<Sse2Lanes>(window, n, bracket, counts, reciprocals);
 }
 
 }  // namespace kelvara

@@ -1,0 +1,74 @@
+#include "estimation/short_window.h"
+
+#include "estimation/constant_window.h"
+#include "estimation/exact_median.h"
+#include "estimation/kernel_choice.h"
+#include "estimation/slope_arithmetic.h"
+#include "estimation/sort_steps.h"
+#include "estimation/window_class.h"
+
+namespace kelvara {
+namespace {
+
+bool isNaN(double value) { return value != value; }
+
+bool containsNaN(const double* values, std::int32_t count) {
+    bool found = false;
+    for (std::int32_t i = 0; i < count; ++i) found |= isNaN(values[i]);
+    return found;
+}
+
+// The median of the point medians as the library's sort places them. No
+// point median exceeds 2^1022 in magnitude, so the sum of two cannot
+// overflow.
+double medianOfPointMedians(double* pointMedians, std::int32_t n, double* scratch) {
+    const MiddlePair middle = shortSortMiddle(pointMedians, n);
+    const double median = n % 2 == 1 ? middle.lower : (middle.upper + middle.lower) * 0.5;
+    if (n <= sort_steps::kInsertionSortMaxElements) return median;
+    // The partition of eight values leaves the insertion sort's values at
+    // every index, though not its zeros' signs nor NaN's places.
+    if (median != 0.0 && !containsNaN(pointMedians, n)) return median;
+    return medianAsSorted(pointMedians, n, scratch);
+}
+
+// Windows of up to kFewPoints points, any samples, computed as written:
+// a point's one or two slopes need no sort, as the midpoint of two values
+// does not depend on their order, and the point medians take the
+// library's insertion sort itself.
+constexpr std::int32_t kFewPoints = 3;
+
+double fewPointRepeatedMedian(const double* window, std::int32_t n, double* pointMedians) {
+    for (std::int32_t j = 0; j < n; ++j) {
+        double slopes[kFewPoints - 1] = {};
+        std::int32_t count = 0;
+        for (std::int32_t l = 0; l < n; ++l) {
+            if (l != j) slopes[count++] = pairSlope(window[l], window[j], j, l);
+        }
+        pointMedians[j] = count == 1 ? slopes[0] : midpoint(slopes[1], slopes[0]);
+    }
+    sort_steps::insertionSort(pointMedians, 0, n - 1);
+    return medianOfSorted(pointMedians, n);
+}
+
+}  // namespace
+
+bool shortWindowRepeatedMedian(const double* window, std::int32_t n, double* slopes,
+                               double* pointMedians, double* result) {
+    if (n <= kFewPoints) {
+        *result = fewPointRepeatedMedian(window, n, pointMedians);
+        return true;
+    }
+    const ShortWindowClass windowClass = classifyShortWindow(window, n);
+    if (!windowClass.plainArithmetic) return false;
+    // Equal samples cost the literal sorts nothing to order, so they take
+    // the constant window's permutation rather than the lanes.
+    if (windowClass.constant) {
+        *result = constantWindowRepeatedMedian(n, pointMedians, slopes);
+        return true;
+    }
+    shortWindowMedians(window, n, pointMedians);
+    *result = medianOfPointMedians(pointMedians, n, slopes);
+    return true;
+}
+
+}  // namespace kelvara

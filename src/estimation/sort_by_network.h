@@ -1,0 +1,41 @@
+#ifndef KELVARA_ESTIMATION_SORT_BY_NETWORK_H
+#define KELVARA_ESTIMATION_SORT_BY_NETWORK_H
+
+// Sorting a handful of doubles through a fixed network, in SSE2 registers.
+
+#include <emmintrin.h>
+
+#include <cstddef>
+
+#include "estimation/rank_networks.h"
+
+namespace kelvara {
+
+// Sorts values[0, N), which hold no NaN, through the folded Batcher network
+// for N <= 64 inputs. Fully unrolled, the lanes live in registers. MINSD and
+// MAXSD return their second operand unless the first is strictly smaller or
+// larger, which makes min(b, a) and max(a, b) the two halves of a
+// compare-exchange that keeps both values (and the signs of zeros).
+template <int N>
+void sortByNetwork(double* values) {
+    static constexpr SortingNetwork kSorting = buildSortingNetwork(N);
+    __m128d lanes[static_cast<std::size_t>(N)];
+#pragma GCC unroll 64
+    for (int i = 0; i < N; ++i) lanes[i] = _mm_load_sd(values + i);
+#pragma GCC unroll 600
+    for (int c = 0; c < kSorting.network.size; ++c) {
+        const Comparator& comparator = kSorting.network.comparators[c];
+        const __m128d a = lanes[comparator.low];
+        const __m128d b = lanes[comparator.high];
+        lanes[comparator.low] = _mm_min_sd(b, a);
+        lanes[comparator.high] = _mm_max_sd(a, b);
+    }
+#pragma GCC unroll 64
+    for (int rank = 0; rank < N; ++rank) {
+        values[rank] = _mm_cvtsd_f64(lanes[kSorting.outputOrder[rank]]);
+    }
+}
+
+}  // namespace kelvara
+
+#endif
