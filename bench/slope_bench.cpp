@@ -43,8 +43,9 @@
 namespace {
 
 constexpr int kDefaultRounds = 5;
-constexpr std::int32_t kDefaultSizes[] = {8,  10, 12,  14,  16,  18,  20,   24,  32,
-                                          40, 50, 64, 100, 128, 200, 256, 1024, 4096};
+constexpr std::int32_t kDefaultSizes[] = {2,  3,  4,  5,  6,  7,  8,   10,  12,   14,
+                                          16, 18, 20, 24, 32, 40, 50,  64,  100,  128,
+                                          200, 256, 1024, 4096};
 // Work per round and estimator, in reference slope evaluations.
 constexpr double kSlopesPerRound = 2e7;
 constexpr std::int32_t kMaxWindowsPerRound = 20000;

@@ -116,8 +116,9 @@ TEST(SeriesModule, LoadsWithItsExports) {
 }
 
 // Window sizes and how many windows of each, small and large enough to
-// take every path: per window (< 40), whole ordered sets (up to 129
-// points), bands that must be filled again as the series moves.
+// take every path: per window (< 65), narrow bands (up to 511 points) and
+// wide ones, bands left out of their middle and filled again as the series
+// moves.
 struct SizeCase {
     std::int32_t n;
     std::int32_t windows;
@@ -126,14 +127,16 @@ struct SizeCase {
 std::vector<SizeCase> sizeCases() {
     std::vector<SizeCase> cases;
     for (std::int32_t n = 2; n <= 20; ++n) cases.push_back({n, 120});
-    for (std::int32_t n : {31, 39, 40, 41, 64, 100, 128, 129, 130, 131, 200, 256, 300}) {
+    for (std::int32_t n : {31, 39, 40, 64, 65, 66, 100, 128, 129, 130, 200, 256, 300}) {
         cases.push_back({n, 150});
     }
 #if defined(KELVARA_LONG_TESTS)
     for (std::int32_t n : {160, 512}) cases.push_back({n, 6000});
     for (std::int32_t n : {700, 1100}) cases.push_back({n, 1500});
 #else
+    cases.push_back({65, 3000});
     cases.push_back({150, 1000});
+    cases.push_back({520, 200});
     cases.push_back({700, 30});
 #endif
     return cases;
@@ -161,6 +164,13 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
     for (std::size_t i = 100; i < comeAndGo.size(); i += 217) comeAndGo[i] = kNaN;
     for (std::size_t i = 160; i < comeAndGo.size(); i += 301) comeAndGo[i] = kMax;
     for (std::size_t i = 250; i < comeAndGo.size(); i += 333) comeAndGo[i] = -kInf;
+    // A trend that turns at once: the middle of the point medians jumps
+    // past every bracket kept for it.
+    std::vector<double> turning(900);
+    for (std::size_t i = 0; i < turning.size(); ++i) {
+        const double t = static_cast<double>(i);
+        turning[i] = (i < 450 ? t : 900.0 - t) + 0.25 * static_cast<double>(rng() % 8);
+    }
     std::vector<double> zeros(400, 0.0);
     for (std::size_t i = 0; i < zeros.size(); i += 3) zeros[i] = -0.0;
     const struct {
@@ -171,9 +181,10 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
         {"signed zeros", zeros},
         {"NaN, huge and infinite samples that come and go", comeAndGo},
         {"steps of one cent", window_kinds::centsWalkFrom(rng, 1200, 100000, 1)},
+        {"a trend that turns", turning},
     };
     for (const auto& c : cases) {
-        for (std::int32_t n : {2, 5, 39, 40, 64, 150}) {
+        for (std::int32_t n : {2, 5, 40, 64, 65, 150}) {
             const std::vector<double> expected = slopesByExport(c.series, n);
             const std::string what = std::string(c.name) + ", n = " + std::to_string(n);
             expectSameSlopes(slopesByRolling(c.series, n, 1), expected, what + ", rolling");

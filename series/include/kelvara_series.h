@@ -13,21 +13,22 @@
  * the series may be as short as the window, and a misuse comes back as a
  * status, never as a slope.
  *
- * Work. Each point of the window keeps its slopes to the other points, in
- * order, from one window to the next (a slope depends only on the two
- * samples and their distance, so it outlives the shift); a step removes the
- * slope to the leaving point and inserts the slope to the entering one in
- * every point's ordered set. A window whose result the kept order cannot
- * settle (a zero median, whose sign is the library's sort's to decide, or a
- * NaN, infinite or huge sample, magnitude >= 2^1021) is computed from
- * scratch, as the one-call export would compute it. Windows of fewer than
- * KELVARA_SERIES_INCREMENTAL_FROM points or more than
- * KELVARA_SERIES_INCREMENTAL_UP_TO points are computed from scratch one by
- * one (for small windows that is faster).
+ * Work. Each point of the window keeps the slopes to the other points
+ * around the middle of its own, in order, from one window to the next (a
+ * slope depends only on the two samples and their distance, so it outlives
+ * the shift); a step removes the slope to the leaving point and inserts the
+ * slope to the entering one. A point whose median is surely far from the
+ * middle of all the point medians is left so until it comes near. A window
+ * whose result the kept order cannot settle (a zero median, whose sign is
+ * the library's sort's to decide, or a NaN, infinite or huge sample,
+ * magnitude >= 2^1021) is computed from scratch, as the one-call export
+ * would compute it. Windows of fewer than KELVARA_SERIES_INCREMENTAL_FROM
+ * points or more than KELVARA_SERIES_INCREMENTAL_UP_TO points are computed
+ * from scratch one by one (for small windows that is faster).
  *
- * Memory. An incremental state of n = window points holds
- * n * (min(n - 1, 128) + 8) doubles (for n = 256: 0.28 MB; for n = 1024:
- * 1.1 MB; for n = 8192: 8.9 MB); for other window sizes a state is 3 * n
+ * Memory. An incremental state of n = window points holds n * 41 doubles
+ * below 512 points, n * 73 from 512 (for n = 256: 84 KB; for n = 1024:
+ * 0.6 MB; for n = 8192: 4.8 MB); for other window sizes a state is 3 * n
  * doubles. A stream holds one state and 2 * n samples; the rolling
  * function one state per thread.
  *
@@ -63,7 +64,7 @@
 #endif
 
 /* Window sizes kept incrementally; others are computed window by window. */
-#define KELVARA_SERIES_INCREMENTAL_FROM 40
+#define KELVARA_SERIES_INCREMENTAL_FROM 65
 #define KELVARA_SERIES_INCREMENTAL_UP_TO 8192
 
 #ifdef __cplusplus

@@ -7,24 +7,21 @@
 
 #include "estimation/slope_arithmetic.h"
 #include "kelvara_series.h"
+#include "special_samples.h"
+#include "window_band.h"
 
 namespace kelvara {
 
 namespace {
 
-// Points' slope sets of up to this many slopes are kept whole; larger ones
-// as a band of kBandWidth ranks with room for kBandCapacity.
-constexpr std::int32_t kWholeSetLimit = 128;
-constexpr std::int32_t kBandWidth = 64;
-constexpr std::int32_t kBandCapacity = 128;
-
-bool isSpecialSample(double sample) { return !(std::fabs(sample) < 0x1p1021); }
-
-std::int32_t countSpecialSamples(const double* first, std::int32_t n) {
-    std::int32_t count = 0;
-    for (std::int32_t i = 0; i < n; ++i) count += isSpecialSample(first[i]) ? 1 : 0;
-    return count;
-}
+// A filled band holds kBandWidth ranks, from kWideBandsFrom points
+// kWideBandWidth, and has room for twice as many. Narrow bands take less
+// moving per slope, wide ones fewer fills; the widths are measured.
+constexpr std::int32_t kBandWidth = 16;
+constexpr std::int32_t kWideBandWidth = 32;
+constexpr std::int32_t kWideBandsFrom = 512;
+static_assert(2 * kBandWidth < KELVARA_SERIES_INCREMENTAL_FROM - 1,
+              "a band has fewer ranks than the set");
 
 // The median of a band's point. Adding a zero to a nonzero value gives
 // that value whatever the zero's sign, so only a zero median may differ
@@ -33,6 +30,21 @@ double bandMedian(const SlopeBand& band, MiddleRanks middle) {
     const double lower = band.values[middle.lower - band.below];
     if (middle.lower == middle.upper) return lower;
     return midpoint(band.values[middle.upper - band.below], lower);
+}
+
+// For a band that does not hold its point's middle ranks: true, with the
+// band's end nearest the middle in *bound, when that end puts the median
+// outside [low, high], below low or above high. The median lies at or
+// past that end: a midpoint is never below the smaller of two values nor
+// above the larger.
+bool boundOutside(const SlopeBand& band, MiddleRanks middle, double low, double high,
+                  double* bound) {
+    if (band.below + band.size <= middle.upper) {
+        *bound = band.values[band.size - 1];
+        return *bound > high;
+    }
+    *bound = band.values[0];
+    return *bound < low;
 }
 
 }  // namespace
@@ -45,9 +57,9 @@ RollingWindow::RollingWindow(std::int32_t n)
     std::size_t doubles = 3;
     std::size_t integers = 0;
     if (incremental_) {
-        width_ = n - 1 <= kWholeSetLimit ? n - 1 : kBandWidth;
-        capacity_ = n - 1 <= kWholeSetLimit ? n - 1 : kBandCapacity;
-        doubles += static_cast<std::size_t>(capacity_) + 4;
+        width_ = n < kWideBandsFrom ? kBandWidth : kWideBandWidth;
+        capacity_ = 2 * width_;
+        doubles += static_cast<std::size_t>(capacity_) + 5;
         integers = 2;
     }
     const std::size_t perPoint = doubles * sizeof(double) + integers * sizeof(std::int32_t);
@@ -66,6 +78,7 @@ RollingWindow::RollingWindow(std::int32_t n)
     pointMedians_ = take(1);
     pointSlopes_ = take(1);
     enteringSlopes_ = take(1);
+    leavingSlopes_ = take(1);
     nearbySlopes_ = take(1);
     bandSizes_ = static_cast<std::int32_t*>(static_cast<void*>(next));
     bandBelow_ = bandSizes_ + points;
@@ -83,8 +96,18 @@ void RollingWindow::keep(std::int32_t slot, const SlopeBand& band) {
     bandBelow_[slot] = band.below;
 }
 
-void RollingWindow::fillPoint(const double* first, std::int32_t point,
-                              std::int32_t slot, BandLead lead) {
+void RollingWindow::fillPoint(const double* first, std::int32_t point, std::int32_t slot,
+                              BandLead lead, const SlopeBand& guide) {
+    SlopeBand band = bandOf(slot);
+    const std::int32_t count = n_ - 1;
+    const RankRange ranks = bandRanks(count, width_, lead);
+    double low = 0.0;
+    double high = 0.0;
+    if (specialSamples_ == 0 && guessRange(guide, ranks, width_, &low, &high) &&
+        fillBandWithin(&band, first, n_, point, ranks, low, high, nearbySlopes_)) {
+        keep(slot, band);
+        return;
+    }
     double* out = pointSlopes_;
     for (std::int32_t l = 0; l < point; ++l) {
         *out++ = plainSlope(first[point], first[l], point, l);
@@ -92,12 +115,7 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point,
     for (std::int32_t l = point + 1; l < n_; ++l) {
         *out++ = plainSlope(first[l], first[point], l, point);
     }
-    SlopeBand band = bandOf(slot);
-    if (lead == BandLead::centred) {
-        fillBand(&band, pointSlopes_, n_ - 1, width_, lead);
-    } else {
-        refillBand(&band, bandOf(slot), pointSlopes_, n_ - 1, width_, lead, nearbySlopes_);
-    }
+    takeRanks(&band, pointSlopes_, count, ranks, 0);
     keep(slot, band);
 }
 
@@ -105,7 +123,14 @@ double RollingWindow::start(const double* first) {
     specialSamples_ = countSpecialSamples(first, n_);
     if (!incremental_) return exactWindowSlope(first, n_, exact_);
     oldestSlot_ = 0;
-    for (std::int32_t point = 0; point < n_; ++point) fillPoint(first, point, point, BandLead::centred);
+    middleOfMedians_.restart();
+    // A point's slopes are much like its neighbour's: each band is guided by
+    // the one before.
+    SlopeBand guide{nullptr, 0, 0};
+    for (std::int32_t point = 0; point < n_; ++point) {
+        fillPoint(first, point, point, BandLead::centred, guide);
+        guide = bandOf(point);
+    }
     return settledOrExact(first);
 }
 
@@ -116,27 +141,36 @@ double RollingWindow::advance(const double* first) {
     if (!incremental_) return exactWindowSlope(first, n_, exact_);
     const std::int32_t count = n_ - 1;
     const MiddleRanks middle = middleRanks(count);
+    // Every point's slopes to the leaving and the entering point first, in
+    // loops without dependences between their divisions.
+    for (std::int32_t point = 0; point < count; ++point) {
+        leavingSlopes_[point] = plainSlope(first[point], leaving, point + 1, 0);
+    }
+    for (std::int32_t point = 0; point < count; ++point) {
+        enteringSlopes_[point] = plainSlope(entering, first[point], count, point);
+    }
     std::int32_t slot = oldestSlot_;
     for (std::int32_t point = 0; point < count; ++point) {
         slot = slot + 1 == n_ ? 0 : slot + 1;
-        const double gone = plainSlope(first[point], leaving, point + 1, 0);
-        const double added = plainSlope(entering, first[point], count, point);
-        enteringSlopes_[point] = added;
         SlopeBand band = bandOf(slot);
-        if (replaceSlope(&band, count, capacity_, gone, added) && coversMiddle(band, middle)) {
+        // A band that lost its middle is filled again only once its
+        // point's median matters (settledMedian).
+        if (replaceSlope(&band, count, capacity_, leavingSlopes_[point], enteringSlopes_[point])) {
             keep(slot, band);
         } else {
-            fillPoint(first, point, slot, leadAfter(band, middle));
+            fillPoint(first, point, slot, leadAfter(band, middle), band);
         }
     }
-    // A band narrower than the set is guided by the point before the
-    // entering one (the last above), whose slopes are much like its own.
+    // The entering point's band, from its slopes above: from those in the
+    // range that the band of the point before it (the last above), whose
+    // slopes are much like its own, suggests, else from all of them.
     SlopeBand newest = bandOf(oldestSlot_);
-    if (width_ == count) {
-        fillBand(&newest, enteringSlopes_, count, width_, BandLead::centred);
-    } else {
-        refillBand(&newest, bandOf(slot), enteringSlopes_, count, width_, BandLead::centred,
-                   nearbySlopes_);
+    const RankRange ranks = bandRanks(count, width_, BandLead::centred);
+    double low = 0.0;
+    double high = 0.0;
+    if (!guessRange(bandOf(slot), ranks, width_, &low, &high) ||
+        !fillBandFrom(&newest, enteringSlopes_, count, ranks, low, high, nearbySlopes_)) {
+        takeRanks(&newest, enteringSlopes_, count, ranks, 0);
     }
     keep(oldestSlot_, newest);
     oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
@@ -145,23 +179,48 @@ double RollingWindow::advance(const double* first) {
 
 double RollingWindow::settledOrExact(const double* first) {
     double slope = 0.0;
-    if (specialSamples_ == 0 && settledMedian(&slope)) return slope;
+    if (specialSamples_ == 0 && settledMedian(first, &slope)) return slope;
     return exactWindowSlope(first, n_, exact_);
 }
 
-bool RollingWindow::settledMedian(double* slope) {
+void RollingWindow::fillSlotAgain(const double* first, std::int32_t slot) {
+    const std::int32_t point = slot >= oldestSlot_ ? slot - oldestSlot_ : slot + n_ - oldestSlot_;
+    const SlopeBand band = bandOf(slot);
+    fillPoint(first, point, slot, leadAfter(band, middleRanks(n_ - 1)), band);
+}
+
+bool RollingWindow::placeMedians(const double* first, bool bracketed) {
     const MiddleRanks pointMiddle = middleRanks(n_ - 1);
+    bool bounded = false;
     for (std::int32_t slot = 0; slot < n_; ++slot) {
+        if (!coversMiddle(bandOf(slot), pointMiddle)) {
+            if (bracketed && boundOutside(bandOf(slot), pointMiddle, middleOfMedians_.low(),
+                                          middleOfMedians_.high(), &pointMedians_[slot])) {
+                bounded = true;
+                continue;
+            }
+            fillSlotAgain(first, slot);
+        }
         pointMedians_[slot] = bandMedian(bandOf(slot), pointMiddle);
     }
+    return bounded;
+}
+
+bool RollingWindow::settledMedian(const double* first, double* slope) {
+    const bool bounded = placeMedians(first, middleOfMedians_.bracketed());
     const MiddleRanks middle = middleRanks(n_);
-    double* const medians = pointMedians_;
-    std::nth_element(medians, medians + middle.lower, medians + n_);
-    const double lower = medians[middle.lower];
-    const double upper = middle.upper == middle.lower
-                             ? lower
-                             : *std::min_element(medians + middle.upper, medians + n_);
-    if (lower == 0.0 || upper == 0.0) return false;
+    double lower = 0.0;
+    double upper = 0.0;
+    if (!middleOfMedians_.find(pointMedians_, n_, middle, pointSlopes_, &lower, &upper) &&
+        bounded) {
+        // The bracket missed the middle: every median is needed.
+        placeMedians(first, false);
+        middleOfMedians_.find(pointMedians_, n_, middle, pointSlopes_, &lower, &upper);
+    }
+    // A zero beside a nonzero middle value leaves their midpoint as it is
+    // whatever its sign; only zeros at both middle ranks leave the sign of
+    // the result to the sort.
+    if (lower == 0.0 && upper == 0.0) return false;
     *slope = middle.lower == middle.upper ? lower : midpoint(upper, lower);
     return true;
 }

@@ -5,19 +5,29 @@
 //
 // Windows are first[0, n) of a series stored oldest first. For windows of
 // KELVARA_SERIES_INCREMENTAL_FROM to KELVARA_SERIES_INCREMENTAL_UP_TO
-// points every point keeps a SlopeBand of its n - 1 slopes; a point's slot
-// is fixed for its life in the window, and the leaving point's slot goes to
-// the entering one. A slope between the samples at a < b is
-// fl(fl(x[b] - x[a]) / (b - a)), the same bits the estimator computes for
-// that pair but for the sign of a zero, which the bands do not tell apart.
+// points every point keeps a SlopeBand of the ranks around the middle of
+// its n - 1 slopes; a point's slot is fixed for its life in the window, and
+// the leaving point's slot goes to the entering one. A slope between the
+// samples at a < b is fl(fl(x[b] - x[a]) / (b - a)), the same bits the
+// estimator computes for that pair but for the sign of a zero, which the
+// bands do not tell apart.
+//
+// A step moves one slope in every band. A band whose middle left it is
+// kept as it is while the end nearest its middle puts the point's median
+// outside the bracket of the medians' middle (middle_of_medians.h), which
+// is all the result needs of that point; only otherwise is it filled again
+// from the window, from the slopes in the range its former values suggest
+// (window_band.h). The entering point's band is taken from its slopes to
+// the others, guided by its neighbour's.
 // The result is the median of the point medians when it settles the bits;
-// otherwise (a zero middle, or a window with a sample that is not finite or
+// otherwise (zeros at both middle ranks, or a sample that is not finite or
 // has magnitude >= 2^1021) the window is computed from scratch. Other
 // window sizes are always computed from scratch.
 
 #include <cstdint>
 
 #include "exact_window.h"
+#include "middle_of_medians.h"
 #include "slope_band.h"
 
 namespace kelvara {
@@ -42,8 +52,20 @@ public:
 
 private:
     double settledOrExact(const double* first);
-    bool settledMedian(double* slope);
-    void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead);
+    // The slope from the bands' medians when they settle its bits; bands
+    // that lost their middle are filled again where their point's median
+    // may lie in the bracket of the medians' middle.
+    bool settledMedian(const double* first, double* slope);
+    void fillSlotAgain(const double* first, std::int32_t slot);
+    // Puts every point's median in pointMedians_ or, where bracketed and
+    // its band's end puts it outside the bracket, that end; returns whether
+    // any end was put.
+    bool placeMedians(const double* first, bool bracketed);
+    // Fills the band in slot with point's ranks placed as lead says: from
+    // the slopes in the range guide suggests where that can be, else from
+    // all of them.
+    void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead,
+                   const SlopeBand& guide);
     SlopeBand bandOf(std::int32_t slot) const;
     void keep(std::int32_t slot, const SlopeBand& band);
 
@@ -60,8 +82,10 @@ private:
     double* pointMedians_ = nullptr;
     double* pointSlopes_ = nullptr;
     double* enteringSlopes_ = nullptr;
+    double* leavingSlopes_ = nullptr;
     double* nearbySlopes_ = nullptr;
     ExactWindowScratch exact_{};
+    MiddleOfMedians middleOfMedians_;
 };
 
 }  // namespace kelvara

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <functional>
 
+#include "network_sort.h"
+
 namespace kelvara {
 
 namespace {
@@ -30,15 +32,6 @@ void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int
 
 }  // namespace
 
-namespace {
-
-// The ranks [first, end) a band of width ranks of count takes around the
-// middle, placed as lead says.
-struct RankRange {
-    std::int32_t first;
-    std::int32_t end;
-};
-
 RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
     const MiddleRanks middle = middleRanks(count);
     std::int32_t under = (width - 1) / 2;
@@ -48,13 +41,14 @@ RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
     return {std::max(0, end - width), end};
 }
 
-// Puts ranks [first, end) of slopes[0, count) (rearranged) into the band,
-// which then holds ranks [first + offset, end + offset).
 void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
                std::int32_t offset) {
-    // Without NaN, slopeOrder is the numeric order, which sorts faster.
+    // Without NaN, slopeOrder is the numeric order, which sorts faster; a
+    // few slopes faster still all together by the network.
     if (holdsNaN(slopes, count)) {
         orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
+    } else if (count <= kNetworkSortMaxValues) {
+        networkSort(slopes, count);
     } else {
         orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
     }
@@ -64,48 +58,30 @@ void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ra
     band->below = ranks.first + offset;
 }
 
-// Where the band's values put the ranks [first, end), widened by half the
-// width either way: a guess, from the spacing of the values held.
 bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
                 double* high) {
     if (band.size < 2) return false;
     const double least = band.values[0];
     const double spacing = (band.values[band.size - 1] - least) / (band.size - 1);
-    const double margin = 0.5 * static_cast<double>(width);
+    const double margin = 0.25 * static_cast<double>(width);
     *low = least + (ranks.first - band.below - margin) * spacing;
     *high = least + (ranks.end - band.below + margin) * spacing;
     return std::isfinite(*low) && std::isfinite(*high);
 }
 
-}  // namespace
-
-void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
-              std::int32_t width, BandLead lead) {
-    takeRanks(band, slopes, count, bandRanks(count, width, lead), 0);
-}
-
-void refillBand(SlopeBand* band, const SlopeBand& guide, double* slopes, std::int32_t count,
-                std::int32_t width, BandLead lead, double* nearby) {
-    const RankRange ranks = bandRanks(count, width, lead);
-    double low = 0.0;
-    double high = 0.0;
-    if (guessRange(guide, ranks, width, &low, &high)) {
+bool fillBandFrom(SlopeBand* band, const double* slopes, std::int32_t count, RankRange ranks,
+                  double low, double high, double* nearby) {
+    return fillBandInRange(band, ranks, low, high, nearby, [=](double from, double to) {
         std::int32_t under = 0;
         std::int32_t kept = 0;
         for (std::int32_t i = 0; i < count; ++i) {
             const double slope = slopes[i];
-            const bool isUnder = slopeOrder(slope, low);
-            const bool isOver = slopeOrder(high, slope);
-            under += isUnder ? 1 : 0;
+            under += slope < from ? 1 : 0;
             nearby[kept] = slope;
-            kept += !isUnder && !isOver ? 1 : 0;
+            kept += from <= slope && slope < to ? 1 : 0;
         }
-        if (under <= ranks.first && ranks.end <= under + kept) {
-            takeRanks(band, nearby, kept, {ranks.first - under, ranks.end - under}, under);
-            return;
-        }
-    }
-    takeRanks(band, slopes, count, ranks, 0);
+        return GatheredSlopes{kept, under};
+    });
 }
 
 bool removeSlope(SlopeBand* band, std::int32_t count, double slope) {
@@ -224,8 +200,8 @@ bool insideBand(const SlopeBand& band, double value) {
 
 }  // namespace
 
-bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
-                  double gone, double added) {
+bool replaceSlopeNearBand(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                          double gone, double added) {
     if (band->size == 0 || !insideBand(*band, gone) || !insideBand(*band, added)) {
         return removeSlope(band, count, gone) &&
                insertSlope(band, count - 1, capacity, added);

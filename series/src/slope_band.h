@@ -11,10 +11,14 @@
 // equal and NaN is above everything, so the band stays ordered whatever the
 // samples, but only a nonzero, non-NaN middle has the bits the library's
 // sort would give it. Removing and inserting one slope moves the middle by
-// at most one rank; when the band no longer covers the middle, the caller
-// fills it again from all the point's slopes.
+// at most one rank. A band that no longer covers the middle still holds its
+// ranks in order, so its ends bound the median; the caller fills it again
+// from the point's slopes when it needs the median itself.
 
+#include <cmath>
 #include <cstdint>
+
+#include "estimation/slope_arithmetic.h"
 
 namespace kelvara {
 
@@ -35,34 +39,76 @@ struct SlopeBand {
     std::int32_t below;  // ranks under the band
 };
 
-// The middle of count values: ranks lower and upper (equal for odd count).
-struct MiddleRanks {
-    std::int32_t lower;
-    std::int32_t upper;
-};
-
-inline MiddleRanks middleRanks(std::int32_t count) {
-    const std::int32_t lower = (count - 1) / 2;
-    return {lower, count % 2 == 0 ? lower + 1 : lower};
-}
-
 // Where a filled band puts the middle: in its centre, or nearer its lower
 // or upper end for a middle that moves up or down.
 enum class BandLead { centred, upwards, downwards };
 
-// Fills the band from all count slopes (rearranged) with the width ranks
-// (at most count) around the middle, placed as lead says.
-void fillBand(SlopeBand* band, double* slopes, std::int32_t count,
-              std::int32_t width, BandLead lead);
+// Ranks [first, end) of a point's slopes.
+struct RankRange {
+    std::int32_t first;
+    std::int32_t end;
+};
 
-// The same, guided by a band of count similar slopes (the band's own
-// former state, or a neighbour's; it may share the band's memory): where
-// the guide's values tell the range of values the new ranks lie in, only
-// the slopes in that range (gathered in nearby, room for count doubles)
-// are ordered. The result is fillBand's whatever the guide; a wrong guess
-// costs fillBand's work.
-void refillBand(SlopeBand* band, const SlopeBand& guide, double* slopes, std::int32_t count,
-                std::int32_t width, BandLead lead, double* nearby);
+// The ranks a band of width ranks (at most count) of count takes around
+// the middle, placed as lead says.
+RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead);
+
+// Puts ranks [first, end) of slopes[0, count) (rearranged) into the band,
+// which then holds ranks [first + offset, end + offset) of the point's.
+void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
+               std::int32_t offset);
+
+// Where the band's values put the ranks, widened by a quarter of the width
+// either way: a guess, from the spacing of the values held; false when the
+// band cannot tell (fewer than two values, or a range that is not finite).
+bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
+                double* high);
+
+// A point's slopes in a range [low, high): kept of them gathered, under
+// more below low.
+struct GatheredSlopes {
+    std::int32_t kept;
+    std::int32_t under;
+};
+
+// A range that misses ranks is widened on the side that missed them, up to
+// kRangeAttempts gathers in all.
+constexpr std::int32_t kRangeAttempts = 3;
+constexpr double kRangeWidening = 2.0;
+
+// Fills the band with the ranks [first, end) of a point's slopes from
+// those that gather(low, high) puts in nearby, once they hold all those
+// ranks: a range that misses some is widened by the missing ranks and a
+// quarter of the band more, at twice the spacing of the slopes inside.
+// Returns false, the band unchanged, when no attempt held them.
+template <typename Gather>
+bool fillBandInRange(SlopeBand* band, RankRange ranks, double low, double high, double* nearby,
+                     Gather gather) {
+    for (std::int32_t attempt = 0; attempt < kRangeAttempts; ++attempt) {
+        const GatheredSlopes inside = gather(low, high);
+        const bool lowEnough = inside.under <= ranks.first;
+        const bool highEnough = ranks.end <= inside.under + inside.kept;
+        if (lowEnough && highEnough) {
+            takeRanks(band, nearby, inside.kept,
+                      {ranks.first - inside.under, ranks.end - inside.under}, inside.under);
+            return true;
+        }
+        const double spacing = (high - low) / (inside.kept > 1 ? inside.kept : 1);
+        const std::int32_t spare = (ranks.end - ranks.first) / 4;
+        if (!lowEnough) low -= kRangeWidening * spacing * (inside.under - ranks.first + spare);
+        if (!highEnough) {
+            high += kRangeWidening * spacing * (ranks.end - inside.under - inside.kept + spare);
+        }
+        if (!(spacing > 0.0) || !std::isfinite(low) || !std::isfinite(high)) return false;
+    }
+    return false;
+}
+
+// Fills the band with the ranks [first, end) of slopes[0, count) as
+// fillBandInRange does, starting from [low, high), gathering in nearby
+// (room for count doubles). A NaN counts as above every range.
+bool fillBandFrom(SlopeBand* band, const double* slopes, std::int32_t count, RankRange ranks,
+                  double low, double high, double* nearby);
 
 // How the middle left the band: upwards, downwards, or centred when it did
 // not.
@@ -82,11 +128,32 @@ bool removeSlope(SlopeBand* band, std::int32_t count, double slope);
 bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
                  double slope);
 
+// replaceSlope where either slope is not a number strictly outside the
+// band's values.
+bool replaceSlopeNearBand(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                          double gone, double added);
+
 // Removes gone and inserts added, as removeSlope and insertSlope would
 // (count held, capacity as there); where both lie inside the band, only
 // the values between them move. Returns false where either would.
-bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
-                  double gone, double added);
+inline bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
+                         double gone, double added) {
+    if (band->size > 0) {
+        const double least = band->values[0];
+        const double greatest = band->values[band->size - 1];
+        // Slopes strictly outside the band (the common case) change only
+        // the count under it; a slope below it has a rank there, so the
+        // count stays >= 0.
+        const bool goneUnder = gone < least;
+        const bool addedUnder = added < least;
+        if ((goneUnder || greatest < gone) && (addedUnder || greatest < added)) {
+            band->below += static_cast<std::int32_t>(addedUnder) -
+                           static_cast<std::int32_t>(goneUnder);
+            return true;
+        }
+    }
+    return replaceSlopeNearBand(band, count, capacity, gone, added);
+}
 
 // True when the band holds both middle ranks of count.
 inline bool coversMiddle(const SlopeBand& band, MiddleRanks middle) {

@@ -58,7 +58,7 @@ def slopes_by_export(export, y, window):
 
 
 @pytest.mark.parametrize("kind", sorted(KINDS))
-@pytest.mark.parametrize("window", [2, 3, 7, 39, 40, 64, 150])
+@pytest.mark.parametrize("window", [2, 3, 7, 40, 64, 65, 150])
 def test_rolling_is_the_export_on_every_window(export, kind, window):
     y = KINDS[kind](np.random.default_rng(window), window + 300)
     assert same_bits(kelvara.rolling_repeated_median(y, window), slopes_by_export(export, y, window))

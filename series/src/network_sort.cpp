@@ -1,0 +1,65 @@
+#include "network_sort.h"
+
+#include <cstring>
+#include <limits>
+
+#include "estimation/sort_by_network.h"
+
+namespace kelvara {
+
+namespace {
+
+constexpr std::int32_t kHalf = kNetworkSortMaxValues / 2;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The count smallest of first[0, kHalf] and second[0, kHalf] (both
+// ascending, ending in +infinity), in order, into out.
+void mergeHalves(const double* first, const double* second, std::int32_t count, double* out) {
+    std::int32_t i = 0;
+    std::int32_t j = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+        const double a = first[i];
+        const double b = second[j];
+        // Once the first half is used up (its last values may be
+        // infinities, as are the paddings) the rest comes from the second.
+        const bool takeSecond = b < a || i == kHalf;
+        out[k] = takeSecond ? b : a;
+        j += takeSecond ? 1 : 0;
+        i += takeSecond ? 0 : 1;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Sorts values[0, count), count <= N, through the network of N inputs, the
+// places past count padded with +infinity; padded holds N doubles.
+template <int N>
+void sortPadded(double* values, std::int32_t count, double* padded) {
+    std::memcpy(padded, values, static_cast<std::size_t>(count) * sizeof(double));
+    for (std::int32_t i = count; i < N; ++i) padded[i] = kInfinity;
+    sortByNetwork<N>(padded);
+    std::memcpy(values, padded, static_cast<std::size_t>(count) * sizeof(double));
+}
+
+}  // namespace
+
+void networkSort(double* values, std::int32_t count) {
+    double first[kHalf + 1];
+    if (count <= 8) return sortPadded<8>(values, count, first);
+    if (count <= 16) return sortPadded<16>(values, count, first);
+    if (count <= 32) return sortPadded<32>(values, count, first);
+    if (count <= kHalf) return sortPadded<kHalf>(values, count, first);
+    double second[kHalf + 1];
+    std::memcpy(first, values, static_cast<std::size_t>(kHalf) * sizeof(double));
+    first[kHalf] = kInfinity;
+    sortByNetwork<kHalf>(first);
+    const std::int32_t inSecond = count - kHalf;
+    std::memcpy(second, values + kHalf, static_cast<std::size_t>(inSecond) * sizeof(double));
+    for (std::int32_t i = inSecond; i <= kHalf; ++i) second[i] = kInfinity;
+    sortByNetwork<kHalf>(second);
+    mergeHalves(first, second, count, values);
+}
+
+}  // namespace kelvara
