@@ -6,6 +6,7 @@
 #include "estimation/exact_slope_compare.h"
 #include "estimation/large_window.h"
 #include "estimation/repeated_median.h"
+#include "estimation/slope_counting.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,76 @@ TEST(WindowSlopesAreComparable, AcceptsFiniteModerateGrids) {
         // the sample.
         for (double a : c.window) {
             for (double b : c.window) EXPECT_EQ((a - b) + b, a) << c.name;
+        }
+    }
+}
+
+// Point j's slopes below t, counted one by one with the plain arithmetic.
+std::int32_t plainCountBelow(const std::vector<double>& window, std::size_t j, double t) {
+    std::int32_t below = 0;
+    for (std::size_t l = 0; l < window.size(); ++l) {
+        if (l == j) continue;
+        const double steps = static_cast<double>(j) - static_cast<double>(l);
+        below += (window[l] - window[j]) / steps < t ? 1 : 0;
+    }
+    return below;
+}
+
+// The counting pass against the plain count of every point, on sizes that
+// leave every kind of run at the merge levels' ends, windows with exact and
+// with rounded differences and with ties, and thresholds at zero, at a slope
+// of the window (a tie of exact keys), beside it and between slopes.
+TEST(SlopeCounting, CountsEveryPointsSlopesBelowTheThreshold) {
+    using Kind = std::vector<double> (*)(std::mt19937_64&, std::size_t);
+    const std::pair<const char*, Kind> kinds[] = {
+        {"cents walk", window_kinds::centsWalk},
+        {"returns", window_kinds::returnsAroundZero},
+        {"three levels", window_kinds::threePriceLevels},
+        {"binade walk", window_kinds::binadeCrossingWalk},
+    };
+    std::vector<std::size_t> sizes;
+    for (std::size_t n = 2; n <= 40; ++n) sizes.push_back(n);
+    for (std::size_t n : {63U, 64U, 65U, 97U, 127U, 128U, 129U, 255U, 1000U, 1025U}) {
+        sizes.push_back(n);
+    }
+    for (const auto& [name, kind] : kinds) {
+        for (std::size_t n : sizes) {
+            std::mt19937_64 rng(n * 31 + 7);
+            const auto window = kind(rng, n);
+            kelvara::ComparableWindow comparable{0.0, false, 0};
+            const auto count = static_cast<std::int32_t>(n);
+            if (!kelvara::windowSlopesAreComparable(window.data(), count, &comparable)) continue;
+            const std::size_t a = rng() % n;
+            const std::size_t b = (a + 1 + rng() % (n - 1)) % n;
+            const double slope = (window[b] - window[a]) /
+                                 (static_cast<double>(a) - static_cast<double>(b));
+            std::vector<double> thresholds = {0.0, 0.37 * slope + 1e-7};
+            if (slope != 0.0) {
+                thresholds.insert(thresholds.end(), {slope, up(slope), down(slope)});
+            }
+            for (double t : thresholds) {
+                if (t != 0.0 && !(std::fabs(t) >= kelvara::kMinSlopeThreshold)) continue;
+                std::vector<double> keys(n);
+                std::vector<double> spareKeys(n);
+                std::vector<kelvara::CountedPoint> points(n);
+                std::vector<kelvara::CountedPoint> sparePoints(n);
+                const kelvara::CountingPass pass{window.data(), count, comparable.magnitude,
+                                                 comparable.differencesExact, keys.data(),
+                                                 spareKeys.data(), points.data(),
+                                                 sparePoints.data()};
+                const kelvara::CountedPoint* counted = kelvara::countSlopesBelow(pass, t);
+                if (counted == nullptr) continue;  // too tied at t: refused, not wrong
+                std::vector<int> seen(n, 0);
+                for (std::size_t k = 0; k < n; ++k) {
+                    const auto j = static_cast<std::size_t>(counted[k].position);
+                    ASSERT_LT(j, n) << name << ", n = " << n;
+                    ++seen[j];
+                    ASSERT_EQ(counted[k].below, plainCountBelow(window, j, t))
+                        << name << ", n = " << n << ", point " << j << std::hexfloat
+                        << ", t = " << t;
+                }
+                for (std::size_t j = 0; j < n; ++j) ASSERT_EQ(seen[j], 1) << name << ", n = " << n;
+            }
         }
     }
 }

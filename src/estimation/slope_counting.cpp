@@ -57,19 +57,31 @@ struct MergeArrays {
 // point gains the slopes below the threshold that it has with the other
 // run: a left point below a right one is below every later right one, and
 // a right point above a left one is above every earlier left one.
+//
+// The merge runs from both ends at once, two independent chains of
+// dependent loads: the front takes the first of the two runs' least
+// unused keys, the back the last of their greatest. The merge's order of
+// a left and a right point (leftFirst) is that of their exact keys, or of
+// their double keys with ties broken by side, a total order either way, so
+// both ends produce the same sequence and meet where their counts of
+// outputs add up.
 struct Merge {
     std::int32_t begin;
     std::int32_t middle;
     std::int32_t end;
-    std::int32_t i;    // cursors, left and right
+    std::int32_t i;        // front cursors, left and right: next unused
     std::int32_t j;
-    std::int32_t out;  // next output
+    std::int32_t out;      // next output at the front
+    std::int32_t iBack;    // back cursors: last unused (begin - 1, middle -
+    std::int32_t jBack;    // 1 when that run is used up)
+    std::int32_t outBack;  // next output at the back
 };
 
 Merge startMerge(std::int64_t begin, std::int64_t middle, std::int64_t end) {
     const auto b = static_cast<std::int32_t>(begin);
     const auto m = static_cast<std::int32_t>(middle);
-    return Merge{b, m, static_cast<std::int32_t>(end), b, m, b};
+    const auto e = static_cast<std::int32_t>(end);
+    return Merge{b, m, e, b, m, b, m - 1, e - 1, e - 1};
 }
 
 // Whether the left key goes first (its earlier point l's slope with the
@@ -87,9 +99,9 @@ inline bool leftFirst(const MergeContext& context, double left, double right,
     return TiesBelow ? left <= right : left < right;
 }
 
-// One output of a merge. No branch on the data but for the rare exact
-// comparison (which side is taken is unpredictable): the side is a mask,
-// and a cursor of an exhausted run is clamped to a readable place and
+// One output at the front of a merge. No branch on the data but for the
+// rare exact comparison (which side is taken is unpredictable): the side is
+// a mask, and a cursor of a used-up run is clamped to a readable place and
 // masked out.
 template <bool Exact, bool TiesBelow>
 inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
@@ -105,6 +117,8 @@ inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* 
     const std::int32_t takeLeft = leftLeft & (rightDone | static_cast<std::int32_t>(below));
     const std::int32_t mask = -takeLeft;
     const std::int32_t from = j ^ ((i ^ j) & mask);
+    // A left point is below every right one not yet taken; a right point
+    // above every left one taken.
     const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
     a.outKeys[m->out] = a.keys[from];
     a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
@@ -113,9 +127,35 @@ inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* 
     m->j = j + 1 - takeLeft;
 }
 
+// One output at the back of a merge, mirroring mergeStep: the right key
+// goes last where the left one goes first. jBack never passes middle - 1,
+// a readable place of the left run (the right run may be empty).
+template <bool Exact, bool TiesBelow>
+inline void mergeStepBack(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t i = m->iBack;
+    const std::int32_t j = m->jBack;
+    const std::int32_t il = i >= m->begin ? i : m->begin;
+    const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[j],
+                                                   a.points[il].position, a.points[j].position);
+    const std::int32_t leftDone = i < m->begin ? 1 : 0;
+    const std::int32_t rightLeft = j >= m->middle ? 1 : 0;
+    const std::int32_t takeRight = rightLeft & (leftDone | static_cast<std::int32_t>(below));
+    const std::int32_t mask = -takeRight;
+    const std::int32_t from = i ^ ((i ^ j) & mask);
+    // A right point is above every left one not yet taken; a left point
+    // below every right one taken.
+    const std::int32_t add = (m->end - 1 - j) ^ (((i + 1 - m->begin) ^ (m->end - 1 - j)) & mask);
+    a.outKeys[m->outBack] = a.keys[from];
+    a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    --m->outBack;
+    m->iBack = i - 1 + takeRight;
+    m->jBack = j - takeRight;
+}
+
 // One level of the bottom-up merge sort over [first, last): runs of width
-// merged pairwise, two merges at a time where there are two: independent
-// chains of dependent loads that overlap in the pipeline.
+// merged pairwise, two merges at a time where there are two, each from
+// both ends: up to four independent chains of dependent loads that overlap
+// in the pipeline.
 template <bool Exact, bool TiesBelow>
 void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int64_t first,
                 std::int64_t last, std::int64_t width) {
@@ -123,18 +163,23 @@ void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int64_t 
     for (; begin + 4 * width <= last; begin += 4 * width) {
         Merge x = startMerge(begin, begin + width, begin + 2 * width);
         Merge y = startMerge(begin + 2 * width, begin + 3 * width, begin + 4 * width);
-        for (std::int64_t step = 0; step < 2 * width; ++step) {
+        for (std::int64_t step = 0; step < width; ++step) {
             mergeStep<Exact, TiesBelow>(context, a, &x);
+            mergeStepBack<Exact, TiesBelow>(context, a, &x);
             mergeStep<Exact, TiesBelow>(context, a, &y);
+            mergeStepBack<Exact, TiesBelow>(context, a, &y);
         }
     }
     for (; begin < last; begin += 2 * width) {
         const std::int64_t middle = begin + width < last ? begin + width : last;
         const std::int64_t end = begin + 2 * width < last ? begin + 2 * width : last;
         Merge x = startMerge(begin, middle, end);
-        for (std::int64_t step = begin; step < end; ++step) {
+        const std::int64_t half = (end - begin) / 2;
+        for (std::int64_t step = 0; step < half; ++step) {
             mergeStep<Exact, TiesBelow>(context, a, &x);
+            mergeStepBack<Exact, TiesBelow>(context, a, &x);
         }
+        if ((end - begin) % 2 != 0) mergeStepBack<Exact, TiesBelow>(context, a, &x);
     }
 }
 
