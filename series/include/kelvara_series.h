@@ -13,11 +13,12 @@
  * the series may be as short as the window, and a misuse comes back as a
  * status, never as a slope.
  *
- * Work. Each point of the window keeps the slopes to the other points
- * around the middle of its own, in order, from one window to the next (a
- * slope depends only on the two samples and their distance, so it outlives
- * the shift); a step removes the slope to the leaving point and inserts the
- * slope to the entering one. A point whose median is surely far from the
+ * Work. Each point of the window keeps the slopes to the other points in
+ * order (all of them up to 128 points, else those around the middle of its
+ * own) from one window to the next (a slope depends only on the two
+ * samples and their distance, so it outlives the shift); a step removes
+ * the slope to the leaving point and inserts the slope to the entering
+ * one. A point whose median is surely far from the
  * middle of all the point medians is left so until it comes near. A window
  * whose result the kept order cannot settle (a zero median, whose sign is
  * the library's sort's to decide, or a NaN, infinite or huge sample,
@@ -26,10 +27,11 @@
  * points or more than KELVARA_SERIES_INCREMENTAL_UP_TO points are computed
  * from scratch one by one (for small windows that is faster).
  *
- * Memory. An incremental state of n = window points holds n * 41 doubles
- * below 512 points, n * 73 from 512 (for n = 256: 84 KB; for n = 1024:
- * 0.6 MB; for n = 8192: 4.8 MB); for other window sizes a state is 3 * n
- * doubles. A stream holds one state and 2 * n samples; the rolling
+ * Memory. An incremental state of n = window points holds at most
+ * n * (n + 14) doubles up to 128 points (every slope of every point: for
+ * n = 64: 38 KB; for n = 128: 0.14 MB), n * 41 doubles from 129 to 511
+ * points, n * 73 from 512 (for n = 256: 84 KB; for n = 1024: 0.6 MB; for
+ * n = 8192: 4.8 MB); for other window sizes a state is 3 * n doubles. A stream holds one state and 2 * n samples; the rolling
  * function one state per thread.
  *
  * Floating point. As in kelvara.h, every call computes in the default
@@ -64,7 +66,7 @@
 #endif
 
 /* Window sizes kept incrementally; others are computed window by window. */
-#define KELVARA_SERIES_INCREMENTAL_FROM 65
+#define KELVARA_SERIES_INCREMENTAL_FROM 40
 #define KELVARA_SERIES_INCREMENTAL_UP_TO 8192
 
 #ifdef __cplusplus

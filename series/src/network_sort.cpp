@@ -47,9 +47,14 @@ void sortPadded(double* values, std::int32_t count, double* padded) {
 
 void networkSort(double* values, std::int32_t count) {
     double first[kHalf + 1];
+    // Networks every 8 inputs: padding costs comparators.
     if (count <= 8) return sortPadded<8>(values, count, first);
     if (count <= 16) return sortPadded<16>(values, count, first);
+    if (count <= 24) return sortPadded<24>(values, count, first);
     if (count <= 32) return sortPadded<32>(values, count, first);
+    if (count <= 40) return sortPadded<40>(values, count, first);
+    if (count <= 48) return sortPadded<48>(values, count, first);
+    if (count <= 56) return sortPadded<56>(values, count, first);
     if (count <= kHalf) return sortPadded<kHalf>(values, count, first);
     double second[kHalf + 1];
     std::memcpy(first, values, static_cast<std::size_t>(kHalf) * sizeof(double));

@@ -2,7 +2,7 @@
 #define KELVARA_SERIES_NETWORK_SORT_H
 
 // Sorting of up to 128 slopes without NaN, with no branch on the data: up
-// to 64 through the folded Batcher network of the next of 8, 16, 32 or 64
+// to 64 through the folded Batcher network of the next multiple of 8
 // inputs (padded with +infinity); more as two halves of 64 through that
 // network, then one branch-free merge. Values that compare equal (+0.0 and
 // -0.0) may end in either order.

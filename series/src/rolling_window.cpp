@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 
+#include "estimation/kernel_choice.h"
+#include "estimation/ordered_replace.h"
 #include "estimation/slope_arithmetic.h"
 #include "kelvara_series.h"
 #include "special_samples.h"
@@ -14,14 +17,17 @@ namespace kelvara {
 
 namespace {
 
-// A filled band holds kBandWidth ranks, from kWideBandsFrom points
+// Up to kWholeOrderUpTo points every point keeps all its slopes in order:
+// a step's pass over them costs less than the fills that bands need. From
+// there a filled band holds kBandWidth ranks, from kWideBandsFrom points
 // kWideBandWidth, and has room for twice as many. Narrow bands take less
-// moving per slope, wide ones fewer fills; the widths are measured.
+// moving per slope, wide ones fewer fills; the sizes are measured.
+constexpr std::int32_t kWholeOrderUpTo = 128;
 constexpr std::int32_t kBandWidth = 16;
 constexpr std::int32_t kWideBandWidth = 32;
 constexpr std::int32_t kWideBandsFrom = 512;
-static_assert(2 * kBandWidth < KELVARA_SERIES_INCREMENTAL_FROM - 1,
-              "a band has fewer ranks than the set");
+static_assert(2 * kBandWidth < kWholeOrderUpTo, "a band has fewer ranks than the set");
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The median of a band's point. Adding a zero to a nonzero value gives
 // that value whatever the zero's sign, so only a zero median may differ
@@ -57,8 +63,15 @@ RollingWindow::RollingWindow(std::int32_t n)
     std::size_t doubles = 3;
     std::size_t integers = 0;
     if (incremental_) {
+        wholeOrder_ = n <= kWholeOrderUpTo;
         width_ = n < kWideBandsFrom ? kBandWidth : kWideBandWidth;
         capacity_ = 2 * width_;
+        if (wholeOrder_) {
+            // All n - 1 slopes, between -infinity and +infinity up to whole
+            // steps of the ordered replace.
+            width_ = n - 1;
+            capacity_ = orderedReplacePadded(n - 1) + 2;
+        }
         doubles += static_cast<std::size_t>(capacity_) + 5;
         integers = 2;
     }
@@ -82,12 +95,19 @@ RollingWindow::RollingWindow(std::int32_t n)
     nearbySlopes_ = take(1);
     bandSizes_ = static_cast<std::int32_t*>(static_cast<void*>(next));
     bandBelow_ = bandSizes_ + points;
+    if (!wholeOrder_) return;
+    for (std::int32_t slot = 0; slot < n; ++slot) {
+        double* const place = bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_;
+        place[0] = -kInfinity;
+        std::fill(place + 1, place + capacity_, kInfinity);
+    }
 }
 
 RollingWindow::~RollingWindow() { std::free(memory_); }
 
 SlopeBand RollingWindow::bandOf(std::int32_t slot) const {
-    return {bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_,
+    // A whole order's values start after its -infinity.
+    return {bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_ + (wholeOrder_ ? 1 : 0),
             bandSizes_[slot], bandBelow_[slot]};
 }
 
@@ -103,7 +123,7 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point, std::int3
     const RankRange ranks = bandRanks(count, width_, lead);
     double low = 0.0;
     double high = 0.0;
-    if (specialSamples_ == 0 && guessRange(guide, ranks, width_, &low, &high) &&
+    if (!wholeOrder_ && specialSamples_ == 0 && guessRange(guide, ranks, width_, &low, &high) &&
         fillBandWithin(&band, first, n_, point, ranks, low, high, nearbySlopes_)) {
         keep(slot, band);
         return;
@@ -122,6 +142,9 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point, std::int3
 double RollingWindow::start(const double* first) {
     specialSamples_ = countSpecialSamples(first, n_);
     if (!incremental_) return exactWindowSlope(first, n_, exact_);
+    // Whole orders hold no NaN: with a special sample they wait.
+    wholeOrderStale_ = wholeOrder_ && specialSamples_ > 0;
+    if (wholeOrderStale_) return exactWindowSlope(first, n_, exact_);
     oldestSlot_ = 0;
     middleOfMedians_.restart();
     // A point's slopes are much like its neighbour's: each band is guided by
@@ -139,16 +162,10 @@ double RollingWindow::advance(const double* first) {
     const double entering = first[n_ - 1];
     specialSamples_ += (isSpecialSample(entering) ? 1 : 0) - (isSpecialSample(leaving) ? 1 : 0);
     if (!incremental_) return exactWindowSlope(first, n_, exact_);
+    if (wholeOrder_) return advanceWholeOrders(first, leaving, entering);
     const std::int32_t count = n_ - 1;
     const MiddleRanks middle = middleRanks(count);
-    // Every point's slopes to the leaving and the entering point first, in
-    // loops without dependences between their divisions.
-    for (std::int32_t point = 0; point < count; ++point) {
-        leavingSlopes_[point] = plainSlope(first[point], leaving, point + 1, 0);
-    }
-    for (std::int32_t point = 0; point < count; ++point) {
-        enteringSlopes_[point] = plainSlope(entering, first[point], count, point);
-    }
+    slopesToEnds(first, leaving, entering);
     std::int32_t slot = oldestSlot_;
     for (std::int32_t point = 0; point < count; ++point) {
         slot = slot + 1 == n_ ? 0 : slot + 1;
@@ -172,6 +189,37 @@ double RollingWindow::advance(const double* first) {
         !fillBandFrom(&newest, enteringSlopes_, count, ranks, low, high, nearbySlopes_)) {
         takeRanks(&newest, enteringSlopes_, count, ranks, 0);
     }
+    keep(oldestSlot_, newest);
+    oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
+    return settledOrExact(first);
+}
+
+void RollingWindow::slopesToEnds(const double* first, double leaving, double entering) {
+    // In loops without dependences between their divisions.
+    const std::int32_t count = n_ - 1;
+    for (std::int32_t point = 0; point < count; ++point) {
+        leavingSlopes_[point] = plainSlope(first[point], leaving, point + 1, 0);
+    }
+    for (std::int32_t point = 0; point < count; ++point) {
+        enteringSlopes_[point] = plainSlope(entering, first[point], count, point);
+    }
+}
+
+double RollingWindow::advanceWholeOrders(const double* first, double leaving, double entering) {
+    if (specialSamples_ > 0) {
+        wholeOrderStale_ = true;
+        return exactWindowSlope(first, n_, exact_);
+    }
+    if (wholeOrderStale_) return start(first);
+    const std::int32_t count = n_ - 1;
+    slopesToEnds(first, leaving, entering);
+    std::int32_t slot = oldestSlot_;
+    for (std::int32_t point = 0; point < count; ++point) {
+        slot = slot + 1 == n_ ? 0 : slot + 1;
+        replaceOrdered(bandOf(slot).values, count, leavingSlopes_[point], enteringSlopes_[point]);
+    }
+    SlopeBand newest = bandOf(oldestSlot_);
+    takeRanks(&newest, enteringSlopes_, count, {0, count}, 0);
     keep(oldestSlot_, newest);
     oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
     return settledOrExact(first);

@@ -5,18 +5,22 @@
 //
 // Windows are first[0, n) of a series stored oldest first. For windows of
 // KELVARA_SERIES_INCREMENTAL_FROM to KELVARA_SERIES_INCREMENTAL_UP_TO
-// points every point keeps a SlopeBand of the ranks around the middle of
-// its n - 1 slopes; a point's slot is fixed for its life in the window, and
-// the leaving point's slot goes to the entering one. A slope between the
-// samples at a < b is fl(fl(x[b] - x[a]) / (b - a)), the same bits the
+// points every point keeps a SlopeBand of its n - 1 slopes in order: up to
+// kWholeOrderUpTo points all of them (a whole order), beyond that the ranks
+// around their middle. A point's slot is fixed for its life in the window,
+// and the leaving point's slot goes to the entering one. A slope between
+// the samples at a < b is fl(fl(x[b] - x[a]) / (b - a)), the same bits the
 // estimator computes for that pair but for the sign of a zero, which the
 // bands do not tell apart.
 //
-// A step moves one slope in every band. A band whose middle left it is
-// kept as it is while the end nearest its middle puts the point's median
-// outside the bracket of the medians' middle (middle_of_medians.h), which
-// is all the result needs of that point; only otherwise is it filled again
-// from the window, from the slopes in the range its former values suggest
+// A step moves one slope in every band. A whole order takes the entering
+// slope in place of the leaving one in one pass (ordered_replace.h); it
+// holds no NaN, so while a special sample is in the window the orders are
+// left and built again once none is. A band whose middle left it is kept as
+// it is while the end nearest its middle puts the point's median outside
+// the bracket of the medians' middle (middle_of_medians.h), which is all
+// the result needs of that point; only otherwise is it filled again from
+// the window, from the slopes in the range its former values suggest
 // (window_band.h). The entering point's band is taken from its slopes to
 // the others, guided by its neighbour's.
 // The result is the median of the point medians when it settles the bits;
@@ -52,6 +56,13 @@ public:
 
 private:
     double settledOrExact(const double* first);
+    // The step for whole orders: every point's slopes replaced in order;
+    // while the window has a special sample the orders are left stale and
+    // built again from the first window without one.
+    double advanceWholeOrders(const double* first, double leaving, double entering);
+    // Every point's slopes to the leaving and the entering sample, into
+    // leavingSlopes_ and enteringSlopes_.
+    void slopesToEnds(const double* first, double leaving, double entering);
     // The slope from the bands' medians when they settle its bits; bands
     // that lost their middle are filled again where their point's median
     // may lie in the bracket of the medians' middle.
@@ -71,6 +82,8 @@ private:
 
     std::int32_t n_;
     bool incremental_;
+    bool wholeOrder_ = false;       // bands hold all n - 1 slopes
+    bool wholeOrderStale_ = false;  // they do not hold this window's
     std::int32_t width_ = 0;     // ranks a filled band holds
     std::int32_t capacity_ = 0;  // ranks a band has room for
     std::int32_t oldestSlot_ = 0;

@@ -32,9 +32,11 @@ bool alwaysSupported() { return true; }
 
 const KernelSet kKernelSets[] = {
     {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
-     windowSlopesOutsideAvx, laneMediansAvx, shortWindowMediansAvx, shortSortMiddleAvx},
+     windowSlopesOutsideAvx, laneMediansAvx, shortWindowMediansAvx, shortSortMiddleAvx,
+     replaceOrderedAvx},
     {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
-     windowSlopesOutsideSse2, laneMediansSse2, shortWindowMediansSse2, shortSortMiddleSse2},
+     windowSlopesOutsideSse2, laneMediansSse2, shortWindowMediansSse2, shortSortMiddleSse2,
+     replaceOrderedSse2},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "estimation/lane_medians.h"
+#include "estimation/ordered_replace.h"
 #include "estimation/short_window.h"
 #include "estimation/slope_kernels.h"
 
@@ -23,6 +24,7 @@ struct KernelSet {
     LaneMediansKernel laneMedians;
     ShortWindowMediansKernel shortWindowMedians;
     ShortSortMiddleKernel shortSortMiddle;
+    OrderedReplaceKernel replaceOrdered;
 };
 
 // Every kernel set of this build, fastest first; *count receives their
@@ -73,6 +75,12 @@ inline InsideSlopes pointSlopesInside(const double* window, std::int32_t n, std:
 inline void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
                                 double* counts, double* reciprocals) {
     chosenKernels().windowSlopesOutside(window, n, bracket, counts, reciprocals);
+}
+
+// One value of an ascending array replaced by the chosen set's kernel
+// (ordered_replace.h, which gives the layout it needs).
+inline void replaceOrdered(double* values, std::int32_t count, double gone, double added) {
+    chosenKernels().replaceOrdered(values, count, gone, added);
 }
 
 }  // namespace kelvara

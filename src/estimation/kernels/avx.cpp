@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "estimation/lane_medians.h"
+#include "estimation/ordered_replace.h"
 #include "estimation/rank_networks.h"
 #include "estimation/short_window.h"
 #include "estimation/slope_arithmetic.h"
@@ -26,6 +27,7 @@
 #include <immintrin.h>
 
 #include "estimation/kernels/lane_median_groups.h"
+#include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
 
@@ -129,6 +131,10 @@ InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals) {
     kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
+}
+
+void replaceOrderedAvx(double* values, std::int32_t count, double gone, double added) {
+    kernels::replaceOrdered<AvxLanes>(values, count, gone, added);
 }
 
 }  // namespace kelvara

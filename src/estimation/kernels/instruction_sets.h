@@ -3,7 +3,8 @@
 
 // The kernels of each instruction set, one file per set in this folder:
 // the lane kernel (lane_medians.h), the short-window kernel
-// (short_window.h) and the slope-counting kernels (slope_kernels.h). Only
+// (short_window.h), the slope-counting kernels (slope_kernels.h) and the
+// ordered-replace kernel (ordered_replace.h). Only
 // kernel_choice.cpp calls them; the rest of the library reaches the chosen
 // set's through its plain functions.
 //
@@ -33,6 +34,7 @@
 #include <cstdint>
 
 #include "estimation/lane_medians.h"
+#include "estimation/ordered_replace.h"
 #include "estimation/short_window.h"
 #include "estimation/slope_kernels.h"
 
@@ -48,6 +50,7 @@ InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::in
                                    double low, double high, double* slopes);
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals);
+void replaceOrderedSse2(double* values, std::int32_t count, double gone, double added);
 
 // AVX, four lanes (kernels/avx.cpp): only where the processor and the
 // operating system run AVX.
@@ -60,6 +63,7 @@ InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int
                                   double low, double high, double* slopes);
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals);
+void replaceOrderedAvx(double* values, std::int32_t count, double gone, double added);
 
 }  // namespace kelvara
 

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "estimation/kernels/lane_median_groups.h"
+#include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
 
@@ -70,6 +71,10 @@ InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::in
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals) {
     kernels::windowSlopesOutside<Sse2Lanes>(window, n, bracket, counts, reciprocals);
+}
+
+void replaceOrderedSse2(double* values, std::int32_t count, double gone, double added) {
+    kernels::replaceOrdered<Sse2Lanes>(values, count, gone, added);
 }
 
 }  // namespace kelvara
