@@ -12,7 +12,7 @@
 namespace kelvara {
 
 // The kernel reads and writes whole steps of this many values.
-constexpr std::int32_t kOrderedReplaceStep = 4;
+constexpr std::int32_t kOrderedReplaceStep = 8;
 
 // count rounded up to whole steps.
 constexpr std::int32_t orderedReplacePadded(std::int32_t count) {

@@ -23,27 +23,47 @@
 namespace kelvara {
 namespace kernels {
 
+// Place k's value for an added value not below gone.
+template <typename Lanes>
+typename Lanes::Vector movedDown(const double* values, std::int32_t k, typename Lanes::Vector g,
+                                 typename Lanes::Vector a) {
+    const typename Lanes::Vector own = Lanes::load(values + k);
+    const typename Lanes::Vector next = Lanes::load(values + k + 1);
+    return Lanes::select(Lanes::less(own, g), own, Lanes::min(next, Lanes::max(own, a)));
+}
+
+// Place k's value for an added value below gone.
+template <typename Lanes>
+typename Lanes::Vector movedUp(const double* values, std::int32_t k, typename Lanes::Vector g,
+                               typename Lanes::Vector a) {
+    const typename Lanes::Vector own = Lanes::load(values + k);
+    const typename Lanes::Vector previous = Lanes::load(values + k - 1);
+    return Lanes::select(Lanes::less(previous, g), Lanes::max(previous, Lanes::min(own, a)), own);
+}
+
 template <typename Lanes>
 void replaceOrdered(double* values, std::int32_t count, double gone, double added) {
     using Vector = typename Lanes::Vector;
+    constexpr std::int32_t kWidth = Lanes::kWidth;
+    static_assert(kOrderedReplaceStep % (2 * kWidth) == 0, "two registers per step at least");
     const Vector g = Lanes::broadcast(gone);
     const Vector a = Lanes::broadcast(added);
     const std::int32_t padded = orderedReplacePadded(count);
-    static_assert(kOrderedReplaceStep % Lanes::kWidth == 0, "whole registers per step");
+    // Two registers at a time, both read before either is written.
     if (!(added < gone)) {
-        for (std::int32_t k = 0; k < padded; k += Lanes::kWidth) {
-            const Vector own = Lanes::load(values + k);
-            const Vector next = Lanes::load(values + k + 1);
-            const Vector moved = Lanes::min(next, Lanes::max(own, a));
-            Lanes::store(values + k, Lanes::select(Lanes::less(own, g), own, moved));
+        for (std::int32_t k = 0; k < padded; k += 2 * kWidth) {
+            const Vector low = movedDown<Lanes>(values, k, g, a);
+            const Vector high = movedDown<Lanes>(values, k + kWidth, g, a);
+            Lanes::store(values + k, low);
+            Lanes::store(values + k + kWidth, high);
         }
         return;
     }
-    for (std::int32_t k = padded - Lanes::kWidth; k >= 0; k -= Lanes::kWidth) {
-        const Vector own = Lanes::load(values + k);
-        const Vector previous = Lanes::load(values + k - 1);
-        const Vector moved = Lanes::max(previous, Lanes::min(own, a));
-        Lanes::store(values + k, Lanes::select(Lanes::less(previous, g), moved, own));
+    for (std::int32_t k = padded - 2 * kWidth; k >= 0; k -= 2 * kWidth) {
+        const Vector low = movedUp<Lanes>(values, k, g, a);
+        const Vector high = movedUp<Lanes>(values, k + kWidth, g, a);
+        Lanes::store(values + k, low);
+        Lanes::store(values + k + kWidth, high);
     }
 }
 
