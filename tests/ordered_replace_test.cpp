@@ -1,7 +1,8 @@
 // The ordered-replace kernel of every kernel set against erasing and
 // inserting in a plain vector: ties, zeros of both signs, the new value
 // below, above, between and equal to the others and to the one it replaces,
-// and the infinities around the values left as they were.
+// the rows of a ring taken in turn, and the infinities around the values
+// left as they were.
 
 #include "estimation/kernel_choice.h"
 #include "estimation/ordered_replace.h"
@@ -39,36 +40,55 @@ std::vector<double> replacedPlainly(std::vector<double> values, double gone, dou
     return values;
 }
 
+// A ring of three rows, the changes starting at its last row and wrapping
+// to its first; the row between is left alone.
 TEST(OrderedReplace, EveryKernelSetKeepsTheOrder) {
     int setCount = 0;
     const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
     std::mt19937_64 rng(5);
+    constexpr std::int32_t kRows = 3;
     for (int s = 0; s < setCount; ++s) {
         if (!sets[s].supported()) continue;
         for (std::int32_t count = 1; count <= 140; count += (count < 40 ? 1 : 13)) {
+            const auto size = static_cast<std::size_t>(count);
+            const std::int32_t stride = kelvara::orderedReplacePadded(count) + 2;
             for (int trial = 0; trial < 60; ++trial) {
-                const auto size = static_cast<std::size_t>(count);
-                const std::vector<double> values = tiedValues(rng, size);
-                const double gone = values[rng() % size];
-                const double candidates[] = {gone, values[rng() % size], -20.0, 20.0, -0.0,
-                                             values[rng() % size] + 0.005};
-                const double added = candidates[static_cast<std::size_t>(trial) % 6];
-                const std::int32_t padded = kelvara::orderedReplacePadded(count);
-                std::vector<double> layout(static_cast<std::size_t>(padded) + 2, kInf);
-                layout[0] = -kInf;
-                std::copy(values.begin(), values.end(), layout.begin() + 1);
-                sets[s].replaceOrdered(layout.data() + 1, count, gone, added);
-                const std::vector<double> expected = replacedPlainly(values, gone, added);
-                ASSERT_EQ(layout[0], -kInf) << sets[s].name << ", count " << count;
-                for (std::size_t k = 0; k < size; ++k) {
-                    // Equal, zeros of either sign included: which zero is
-                    // taken out is not the contract's.
-                    ASSERT_EQ(layout[k + 1], expected[k])
-                        << sets[s].name << ", count " << count << ", trial " << trial
-                        << ", place " << k << ", gone " << gone << ", added " << added;
+                std::vector<double> layout(static_cast<std::size_t>(kRows * stride), kInf);
+                std::vector<std::vector<double>> rows;
+                for (std::int32_t r = 0; r < kRows; ++r) {
+                    rows.push_back(tiedValues(rng, size));
+                    layout[static_cast<std::size_t>(r * stride)] = -kInf;
+                    std::copy(rows.back().begin(), rows.back().end(),
+                              layout.begin() + r * stride + 1);
                 }
-                for (std::size_t k = size + 1; k < layout.size(); ++k) {
-                    ASSERT_EQ(layout[k], kInf) << sets[s].name << ", count " << count;
+                // Rows 2 and 0 change, in that order; row 1 keeps its values.
+                double gone[2] = {};
+                double added[2] = {};
+                std::vector<std::vector<double>> expected = rows;
+                for (int k = 0; k < 2; ++k) {
+                    const std::vector<double>& values = rows[k == 0 ? 2 : 0];
+                    gone[k] = values[rng() % size];
+                    const double candidates[] = {gone[k], values[rng() % size], -20.0, 20.0,
+                                                 -0.0, values[rng() % size] + 0.005};
+                    added[k] = candidates[static_cast<std::size_t>(trial + k) % 6];
+                    expected[k == 0 ? 2 : 0] = replacedPlainly(values, gone[k], added[k]);
+                }
+                const kelvara::OrderedRows ring{layout.data() + 1, stride, kRows, count};
+                sets[s].replaceOrdered(ring, 2, gone, added, 2);
+                for (std::int32_t r = 0; r < kRows; ++r) {
+                    const auto row = static_cast<std::size_t>(r);
+                    const double* values = layout.data() + r * stride + 1;
+                    ASSERT_EQ(values[-1], -kInf) << sets[s].name << ", count " << count;
+                    for (std::size_t k = 0; k < size; ++k) {
+                        // Equal, zeros of either sign included: which zero
+                        // is taken out is not the contract's.
+                        ASSERT_EQ(values[k], expected[row][k])
+                            << sets[s].name << ", count " << count << ", trial " << trial
+                            << ", row " << r << ", place " << k;
+                    }
+                    for (std::int32_t k = count; k < stride - 1; ++k) {
+                        ASSERT_EQ(values[k], kInf) << sets[s].name << ", count " << count;
+                    }
                 }
             }
         }

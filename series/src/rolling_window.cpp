@@ -213,11 +213,10 @@ double RollingWindow::advanceWholeOrders(const double* first, double leaving, do
     if (wholeOrderStale_) return start(first);
     const std::int32_t count = n_ - 1;
     slopesToEnds(first, leaving, entering);
-    std::int32_t slot = oldestSlot_;
-    for (std::int32_t point = 0; point < count; ++point) {
-        slot = slot + 1 == n_ ? 0 : slot + 1;
-        replaceOrdered(bandOf(slot).values, count, leavingSlopes_[point], enteringSlopes_[point]);
-    }
+    // Points 0 .. count - 1 sit in the slots after the oldest one's.
+    const OrderedRows orders{bandOf(0).values, capacity_, n_, count};
+    replaceOrdered(orders, oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1, leavingSlopes_,
+                   enteringSlopes_, count);
     SlopeBand newest = bandOf(oldestSlot_);
     takeRanks(&newest, enteringSlopes_, count, {0, count}, 0);
     keep(oldestSlot_, newest);

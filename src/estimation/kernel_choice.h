@@ -77,10 +77,11 @@ inline void windowSlopesOutside(const double* window, std::int32_t n, const Brac
     chosenKernels().windowSlopesOutside(window, n, bracket, counts, reciprocals);
 }
 
-// One value of an ascending array replaced by the chosen set's kernel
-// (ordered_replace.h, which gives the layout it needs).
-inline void replaceOrdered(double* values, std::int32_t count, double gone, double added) {
-    chosenKernels().replaceOrdered(values, count, gone, added);
+// One value replaced in each of a ring's rows of ascending values, by the
+// chosen set's kernel (ordered_replace.h, which gives the layout it needs).
+inline void replaceOrdered(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                           const double* added, std::int32_t changes) {
+    chosenKernels().replaceOrdered(rows, firstRow, gone, added, changes);
 }
 
 }  // namespace kelvara

@@ -7,6 +7,7 @@
 // One kernel per instruction set (kernels/); kernel_choice.h calls the
 // chosen one.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvara {
@@ -19,13 +20,25 @@ constexpr std::int32_t orderedReplacePadded(std::int32_t count) {
     return (count + kOrderedReplaceStep - 1) / kOrderedReplaceStep * kOrderedReplaceStep;
 }
 
-// Layout: values[0, count) ascending and without NaN, values[-1] is
-// -infinity and values[count, orderedReplacePadded(count)] are +infinity.
-// gone compares equal to one of values[0, count) (zeros of either sign are
-// equal), added is no NaN. Afterwards values[0, count) hold the others and
-// added, ascending; the infinities around them are as they were.
-using OrderedReplaceKernel = void (*)(double* values, std::int32_t count, double gone,
-                                      double added);
+// Rows of values in a ring: row r's values start at values + r * stride.
+// Each row holds count values, laid out as replaceOrdered needs.
+struct OrderedRows {
+    double* values;
+    std::ptrdiff_t stride;
+    std::int32_t rows;
+    std::int32_t count;
+};
+
+// In rows (firstRow + k) mod rows.rows, k in [0, changes), gone[k] replaced
+// by added[k]. Each row's values[0, count) are ascending and without NaN,
+// values[-1] is -infinity and values[count, orderedReplacePadded(count)]
+// are +infinity; gone[k] compares equal to one of its values (zeros of
+// either sign are equal), added[k] is no NaN. Afterwards values[0, count)
+// hold the others and added[k], ascending; the infinities around them are
+// as they were.
+using OrderedReplaceKernel = void (*)(const OrderedRows& rows, std::int32_t firstRow,
+                                      const double* gone, const double* added,
+                                      std::int32_t changes);
 
 }  // namespace kelvara
 

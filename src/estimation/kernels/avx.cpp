@@ -133,8 +133,9 @@ void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket&
     kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
 }
 
-void replaceOrderedAvx(double* values, std::int32_t count, double gone, double added) {
-    kernels::replaceOrdered<AvxLanes>(values, count, gone, added);
+void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                    const double* added, std::int32_t changes) {
+    kernels::replaceOrdered<AvxLanes>(rows, firstRow, gone, added, changes);
 }
 
 }  // namespace kelvara

@@ -50,7 +50,8 @@ InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::in
                                    double low, double high, double* slopes);
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals);
-void replaceOrderedSse2(double* values, std::int32_t count, double gone, double added);
+void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                         const double* added, std::int32_t changes);
 
 // AVX, four lanes (kernels/avx.cpp): only where the processor and the
 // operating system run AVX.
@@ -63,7 +64,8 @@ InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int
                                   double low, double high, double* slopes);
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals);
-void replaceOrderedAvx(double* values, std::int32_t count, double gone, double added);
+void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                        const double* added, std::int32_t changes);
 
 }  // namespace kelvara
 

@@ -41,8 +41,9 @@ typename Lanes::Vector movedUp(const double* values, std::int32_t k, typename La
     return Lanes::select(Lanes::less(previous, g), Lanes::max(previous, Lanes::min(own, a)), own);
 }
 
+// One row's replace: values[0, count) laid out as OrderedRows says.
 template <typename Lanes>
-void replaceOrdered(double* values, std::int32_t count, double gone, double added) {
+void replaceInRow(double* values, std::int32_t count, double gone, double added) {
     using Vector = typename Lanes::Vector;
     constexpr std::int32_t kWidth = Lanes::kWidth;
     static_assert(kOrderedReplaceStep % (2 * kWidth) == 0, "two registers per step at least");
@@ -64,6 +65,17 @@ void replaceOrdered(double* values, std::int32_t count, double gone, double adde
         const Vector high = movedUp<Lanes>(values, k + kWidth, g, a);
         Lanes::store(values + k, low);
         Lanes::store(values + k + kWidth, high);
+    }
+}
+
+// The ordered-replace kernel's contract, row after row.
+template <typename Lanes>
+void replaceOrdered(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                    const double* added, std::int32_t changes) {
+    std::int32_t row = firstRow;
+    for (std::int32_t k = 0; k < changes; ++k) {
+        replaceInRow<Lanes>(rows.values + row * rows.stride, rows.count, gone[k], added[k]);
+        row = row + 1 == rows.rows ? 0 : row + 1;
     }
 }
 

@@ -73,8 +73,9 @@ void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket
     kernels::windowSlopesOutside<Sse2Lanes>(window, n, bracket, counts, reciprocals);
 }
 
-void replaceOrderedSse2(double* values, std::int32_t count, double gone, double added) {
-    kernels::replaceOrdered<Sse2Lanes>(values, count, gone, added);
+void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                    const double* added, std::int32_t changes) {
+    kernels::replaceOrdered<Sse2Lanes>(rows, firstRow, gone, added, changes);
 }
 
 }  // namespace kelvara
