@@ -1,8 +1,11 @@
 #include "network_sort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "estimation/kernel_choice.h"
+#include "estimation/sixty_four_sort.h"
 #include "estimation/sort_by_network.h"
 
 namespace kelvara {
@@ -10,6 +13,7 @@ namespace kelvara {
 namespace {
 
 constexpr std::int32_t kHalf = kNetworkSortMaxValues / 2;
+static_assert(kHalf == kSortKernelValues, "a half is one block of the sort kernel");
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The count smallest of first[0, kHalf] and second[0, kHalf] (both
@@ -47,23 +51,25 @@ void sortPadded(double* values, std::int32_t count, double* padded) {
 
 void networkSort(double* values, std::int32_t count) {
     double first[kHalf + 1];
-    // Networks every 8 inputs: padding costs comparators.
+    // Networks every 8 inputs up to 32 (padding costs comparators); more
+    // take the sort kernel's 64.
     if (count <= 8) return sortPadded<8>(values, count, first);
     if (count <= 16) return sortPadded<16>(values, count, first);
     if (count <= 24) return sortPadded<24>(values, count, first);
     if (count <= 32) return sortPadded<32>(values, count, first);
-    if (count <= 40) return sortPadded<40>(values, count, first);
-    if (count <= 48) return sortPadded<48>(values, count, first);
-    if (count <= 56) return sortPadded<56>(values, count, first);
-    if (count <= kHalf) return sortPadded<kHalf>(values, count, first);
-    double second[kHalf + 1];
-    std::memcpy(first, values, static_cast<std::size_t>(kHalf) * sizeof(double));
+    std::memcpy(first, values, static_cast<std::size_t>(std::min(count, kHalf)) * sizeof(double));
+    for (std::int32_t i = count; i <= kHalf; ++i) first[i] = kInfinity;
+    sortSixtyFour(first);
+    if (count <= kHalf) {
+        std::memcpy(values, first, static_cast<std::size_t>(count) * sizeof(double));
+        return;
+    }
     first[kHalf] = kInfinity;
-    sortByNetwork<kHalf>(first);
+    double second[kHalf + 1];
     const std::int32_t inSecond = count - kHalf;
     std::memcpy(second, values + kHalf, static_cast<std::size_t>(inSecond) * sizeof(double));
     for (std::int32_t i = inSecond; i <= kHalf; ++i) second[i] = kInfinity;
-    sortByNetwork<kHalf>(second);
+    sortSixtyFour(second);
     mergeHalves(first, second, count, values);
 }
 

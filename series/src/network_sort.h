@@ -2,10 +2,11 @@
 #define KELVARA_SERIES_NETWORK_SORT_H
 
 // Sorting of up to 128 slopes without NaN, with no branch on the data: up
-// to 64 through the folded Batcher network of the next multiple of 8
-// inputs (padded with +infinity); more as two halves of 64 through that
-// network, then one branch-free merge. Values that compare equal (+0.0 and
-// -0.0) may end in either order.
+// to 32 through the folded Batcher network of the next multiple of 8
+// inputs, up to 64 by the 64-value sort kernel (sixty_four_sort.h), more
+// as two halves of 64 by that kernel, then one branch-free merge; places
+// past the values are padded with +infinity. Values that compare equal
+// (+0.0 and -0.0) may end in either order.
 
 #include <cstdint>
 

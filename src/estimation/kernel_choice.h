@@ -11,6 +11,7 @@
 #include "estimation/lane_medians.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/short_window.h"
+#include "estimation/sixty_four_sort.h"
 #include "estimation/slope_kernels.h"
 
 namespace kelvara {
@@ -25,6 +26,7 @@ struct KernelSet {
     ShortWindowMediansKernel shortWindowMedians;
     ShortSortMiddleKernel shortSortMiddle;
     OrderedReplaceKernel replaceOrdered;
+    SixtyFourSortKernel sortSixtyFour;
 };
 
 // Every kernel set of this build, fastest first; *count receives their
@@ -83,6 +85,10 @@ inline void replaceOrdered(const OrderedRows& rows, std::int32_t firstRow, const
                            const double* added, std::int32_t changes) {
     chosenKernels().replaceOrdered(rows, firstRow, gone, added, changes);
 }
+
+// kSortKernelValues values sorted by the chosen set's kernel
+// (sixty_four_sort.h).
+inline void sortSixtyFour(double* values) { chosenKernels().sortSixtyFour(values); }
 
 }  // namespace kelvara
 

@@ -11,6 +11,7 @@
 #include "estimation/ordered_replace.h"
 #include "estimation/rank_networks.h"
 #include "estimation/short_window.h"
+#include "estimation/sixty_four_sort.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
 #include "estimation/sort_steps.h"
@@ -26,6 +27,7 @@
 #endif
 #include <immintrin.h>
 
+#include "estimation/kernels/avx_bitonic_sort.h"
 #include "estimation/kernels/lane_median_groups.h"
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
@@ -132,6 +134,9 @@ void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket&
                             double* counts, double* reciprocals) {
     kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
 }
+
+// Few enough live values that little spills, on 64-bit Windows too.
+void sortSixtyFourAvx(double* values) { kernels::sortSixtyFour(values); }
 
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                     const double* added, std::int32_t changes) {

@@ -3,12 +3,14 @@
 
 // The kernels of each instruction set, one file per set in this folder:
 // the lane kernel (lane_medians.h), the short-window kernel
-// (short_window.h), the slope-counting kernels (slope_kernels.h) and the
-// ordered-replace kernel (ordered_replace.h). Only
+// (short_window.h), the slope-counting kernels (slope_kernels.h), the
+// ordered-replace kernel (ordered_replace.h) and the 64-value sort
+// (sixty_four_sort.h). Only
 // kernel_choice.cpp calls them; the rest of the library reaches the chosen
 // set's through its plain functions.
 //
-// Every kernel is a template over a Lanes type (lane_median_groups.h,
+// Every kernel but the 64-value sort, whose AVX steps move values between
+// lanes, is a template over a Lanes type (lane_median_groups.h,
 // slopes_counting.h), one per instruction set, defined and instantiated in
 // that set's file and compiled for it. A Lanes type has
 //   Vector                 the register type; kWidth doubles per register
@@ -36,6 +38,7 @@
 #include "estimation/lane_medians.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/short_window.h"
+#include "estimation/sixty_four_sort.h"
 #include "estimation/slope_kernels.h"
 
 namespace kelvara {
@@ -50,6 +53,7 @@ InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::in
                                    double low, double high, double* slopes);
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals);
+void sortSixtyFourSse2(double* values);
 void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                          const double* added, std::int32_t changes);
 
@@ -64,6 +68,7 @@ InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int
                                   double low, double high, double* slopes);
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals);
+void sortSixtyFourAvx(double* values);
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                         const double* added, std::int32_t changes);
 

@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "estimation/kernels/lane_median_groups.h"
+#include "estimation/sort_by_network.h"
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
@@ -72,6 +73,8 @@ void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket
                              double* counts, double* reciprocals) {
     kernels::windowSlopesOutside<Sse2Lanes>(window, n, bracket, counts, reciprocals);
 }
+
+void sortSixtyFourSse2(double* values) { sortByNetwork<kSortKernelValues>(values); }
 
 void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                     const double* added, std::int32_t changes) {

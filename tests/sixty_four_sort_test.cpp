@@ -1,0 +1,50 @@
+// The 64-value sort kernel of every kernel set against std::sort: ties,
+// zeros of both signs, infinities (the padding its callers use), values
+// already in order and in reverse.
+
+#include "estimation/kernel_choice.h"
+#include "estimation/sixty_four_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using namespace kelvara_test;
+
+TEST(SixtyFourSort, EveryKernelSetSortsAsStdSort) {
+    int setCount = 0;
+    const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
+    const auto size = static_cast<std::size_t>(kelvara::kSortKernelValues);
+    for (int s = 0; s < setCount; ++s) {
+        if (!sets[s].supported()) continue;
+        std::mt19937_64 rng(11);
+        for (int trial = 0; trial < 3000; ++trial) {
+            std::vector<double> values(size);
+            const std::uint64_t levels = trial % 5 == 0 ? 3 : 1000;
+            for (double& v : values) {
+                v = static_cast<double>(rng() % levels) - 1.5;
+                if (rng() % 17 == 0) v = rng() % 2 == 0 ? 0.0 : -0.0;
+                if (rng() % 23 == 0) v = rng() % 2 == 0 ? kInf : -kInf;
+            }
+            if (trial % 7 == 1) std::sort(values.begin(), values.end());
+            if (trial % 7 == 2) std::sort(values.begin(), values.end(), std::greater<double>());
+            std::vector<double> expected = values;
+            std::sort(expected.begin(), expected.end());
+            sets[s].sortSixtyFour(values.data());
+            for (std::size_t k = 0; k < size; ++k) {
+                // Equal, zeros of either sign included.
+                ASSERT_EQ(values[k], expected[k])
+                    << sets[s].name << ", trial " << trial << ", place " << k;
+            }
+        }
+    }
+}
+
+}  // namespace
