@@ -135,8 +135,15 @@ void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket&
     kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
 }
 
-// Few enough live values that little spills, on 64-bit Windows too.
-void sortSixtyFourAvx(double* values) { kernels::sortSixtyFour(values); }
+// 64-bit Windows takes the SSE2 sort, as it takes the SSE2 lane kernel:
+// sixteen registers of values and their partners spill.
+void sortSixtyFourAvx(double* values) {
+#if defined(_WIN64)
+    sortSixtyFourSse2(values);
+#else
+    kernels::sortSixtyFour(values);
+#endif
+}
 
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                     const double* added, std::int32_t changes) {
