@@ -141,12 +141,12 @@ void sortSixtyFourAvx(double* values) {
 #if defined(_WIN64)
     sortSixtyFourSse2(values);
 #else
-    kernels::sortSixtyFour(values);
+    kernels::sortSixtyFour<AvxLanes>(values);
 #endif
 }
 
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
-                    const double* added, std::int32_t changes) {
+                       const double* added, std::int32_t changes) {
     kernels::replaceOrdered<AvxLanes>(rows, firstRow, gone, added, changes);
 }
 

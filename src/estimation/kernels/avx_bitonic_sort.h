@@ -2,10 +2,11 @@
 #define KELVARA_ESTIMATION_KERNELS_AVX_BITONIC_SORT_H
 
 // The 64-value sort kernel (sixty_four_sort.h) in sixteen AVX registers,
-// included by kernels/avx.cpp inside its AVX region. Its steps move values
-// between the lanes of a register, which the Lanes types do not offer, so
-// it is written for AVX alone; the SSE2 set sorts through the scalar
-// network (sort_by_network.h).
+// included by kernels/avx.cpp inside its AVX region. It takes the AVX
+// Lanes type for its loads, stores, minima, maxima and transposes; its
+// moves within a register are AVX's own, which the Lanes types do not
+// offer, so the SSE2 set sorts through the scalar network instead
+// (sort_by_network.h).
 //
 // Value 4r + c sits in lane c of register r. The 16-input sorting network
 // run on whole registers sorts each lane's column of 16; 4 x 4 transposes
@@ -24,15 +25,6 @@ namespace bitonic {
 
 using Vector = __m256d;
 
-// A compare-exchange of whole registers, keeping both values of a pair
-// (MINPD and MAXPD return their second operand unless the first is
-// strictly smaller or larger).
-inline void compareExchange(Vector& low, Vector& high) {
-    const Vector smaller = _mm256_min_pd(high, low);
-    high = _mm256_max_pd(low, high);
-    low = smaller;
-}
-
 // Lanes 3, 2, 1, 0.
 inline Vector reversed(Vector v) { return _mm256_permute_pd(_mm256_permute2f128_pd(v, v, 1), 5); }
 
@@ -45,27 +37,24 @@ inline Vector sortedWithin(Vector v) {
     return _mm256_blend_pd(_mm256_min_pd(swapped, v), _mm256_max_pd(v, swapped), 0b1010);
 }
 
-// Lane k of rows[i] becomes lane i of rows[k].
-inline void transpose(Vector* rows) {
-    const Vector low01 = _mm256_unpacklo_pd(rows[0], rows[1]);
-    const Vector high01 = _mm256_unpackhi_pd(rows[0], rows[1]);
-    const Vector low23 = _mm256_unpacklo_pd(rows[2], rows[3]);
-    const Vector high23 = _mm256_unpackhi_pd(rows[2], rows[3]);
-    rows[0] = _mm256_insertf128_pd(low01, _mm256_castpd256_pd128(low23), 1);
-    rows[1] = _mm256_insertf128_pd(high01, _mm256_castpd256_pd128(high23), 1);
-    rows[2] = _mm256_insertf128_pd(low23, _mm256_extractf128_pd(low01, 1), 0);
-    rows[3] = _mm256_insertf128_pd(high23, _mm256_extractf128_pd(high01, 1), 0);
+// A compare-exchange of whole registers, keeping both values of a pair:
+// Lanes::min(b, a) and Lanes::max(a, b) (instruction_sets.h).
+template <typename Lanes>
+void compareExchange(Vector& low, Vector& high) {
+    const Vector smaller = Lanes::min(high, low);
+    high = Lanes::max(low, high);
+    low = smaller;
 }
 
 // values[0, 2 K registers): K registers ascending, then K descending;
 // afterwards all ascending.
-template <int K>
+template <typename Lanes, int K>
 void mergeBitonic(Vector* values) {
 #pragma GCC unroll 8
     for (int distance = K; distance >= 1; distance /= 2) {
 #pragma GCC unroll 16
         for (int i = 0; i < 2 * K; ++i) {
-            if ((i & distance) == 0) compareExchange(values[i], values[i + distance]);
+            if ((i & distance) == 0) compareExchange<Lanes>(values[i], values[i + distance]);
         }
     }
 #pragma GCC unroll 16
@@ -74,16 +63,20 @@ void mergeBitonic(Vector* values) {
 
 }  // namespace bitonic
 
-inline void sortSixtyFour(double* values) {
+// Lanes is the AVX set's Lanes type: its loads, stores, minima, maxima and
+// 4 x 4 transpose.
+template <typename Lanes>
+void sortSixtyFour(double* values) {
     using bitonic::Vector;
+    static_assert(Lanes::kWidth == 4, "four lanes of a 256-bit register");
     static constexpr SortingNetwork kColumns = buildSortingNetwork(16);
     Vector rows[16];
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) rows[i] = _mm256_loadu_pd(values + 4 * i);
+    for (int i = 0; i < 16; ++i) rows[i] = Lanes::load(values + 4 * i);
 #pragma GCC unroll 64
     for (int c = 0; c < kColumns.network.size; ++c) {
-        bitonic::compareExchange(rows[kColumns.network.comparators[c].low],
-                                 rows[kColumns.network.comparators[c].high]);
+        bitonic::compareExchange<Lanes>(rows[kColumns.network.comparators[c].low],
+                                        rows[kColumns.network.comparators[c].high]);
     }
     // ranks[r]: rank r of every column; after the transposes ranks[4 b + c]
     // holds column c's ranks 4 b .. 4 b + 3.
@@ -91,7 +84,7 @@ inline void sortSixtyFour(double* values) {
 #pragma GCC unroll 16
     for (int r = 0; r < 16; ++r) ranks[r] = rows[kColumns.outputOrder[r]];
 #pragma GCC unroll 4
-    for (int b = 0; b < 4; ++b) bitonic::transpose(ranks + 4 * b);
+    for (int b = 0; b < 4; ++b) Lanes::transpose(ranks + 4 * b);
     // Columns 0 and 1, then 2 and 3, each pair as a bitonic sequence.
     Vector merged[16];
 #pragma GCC unroll 4
@@ -101,17 +94,17 @@ inline void sortSixtyFour(double* values) {
         merged[8 + b] = ranks[4 * b + 2];
         merged[12 + b] = bitonic::reversed(ranks[4 * (3 - b) + 3]);
     }
-    bitonic::mergeBitonic<4>(merged);
-    bitonic::mergeBitonic<4>(merged + 8);
+    bitonic::mergeBitonic<Lanes, 4>(merged);
+    bitonic::mergeBitonic<Lanes, 4>(merged + 8);
     // The upper half reversed: one bitonic sequence of 64.
     Vector upper[8];
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) upper[i] = bitonic::reversed(merged[15 - i]);
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) merged[8 + i] = upper[i];
-    bitonic::mergeBitonic<8>(merged);
+    bitonic::mergeBitonic<Lanes, 8>(merged);
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) _mm256_storeu_pd(values + 4 * i, merged[i]);
+    for (int i = 0; i < 16; ++i) Lanes::store(values + 4 * i, merged[i]);
 }
 
 }  // namespace kernels

@@ -9,10 +9,10 @@
 // kernel_choice.cpp calls them; the rest of the library reaches the chosen
 // set's through its plain functions.
 //
-// Every kernel but the 64-value sort, whose AVX steps move values between
-// lanes, is a template over a Lanes type (lane_median_groups.h,
+// Every kernel is a template over a Lanes type (lane_median_groups.h,
 // slopes_counting.h), one per instruction set, defined and instantiated in
-// that set's file and compiled for it. A Lanes type has
+// that set's file and compiled for it; the 64-value sort takes the AVX one
+// alone, as it also moves values within a register. A Lanes type has
 //   Vector                 the register type; kWidth doubles per register
 //   load, store            kWidth doubles from or to memory, unaligned
 //   broadcast(v)           v in every lane
