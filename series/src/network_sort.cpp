@@ -33,10 +33,6 @@ void mergeHalves(const double* first, const double* second, std::int32_t count, 
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Sorts values[0, count), count <= N, through the network of N inputs, the
 // places past count padded with +infinity; padded holds N doubles.
 template <int N>

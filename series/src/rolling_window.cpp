@@ -168,7 +168,7 @@ double RollingWindow::advance(const double* first) {
     slopesToEnds(first, leaving, entering);
     std::int32_t slot = oldestSlot_;
     for (std::int32_t point = 0; point < count; ++point) {
-        slot = slot + 1 == n_ ? 0 : slot + 1;
+        slot = nextSlot(slot);
         SlopeBand band = bandOf(slot);
         // A band that lost its middle is filled again only once its
         // point's median matters (settledMedian).
@@ -190,7 +190,7 @@ double RollingWindow::advance(const double* first) {
         takeRanks(&newest, enteringSlopes_, count, ranks, 0);
     }
     keep(oldestSlot_, newest);
-    oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
+    oldestSlot_ = nextSlot(oldestSlot_);
     return settledOrExact(first);
 }
 
@@ -215,12 +215,11 @@ double RollingWindow::advanceWholeOrders(const double* first, double leaving, do
     slopesToEnds(first, leaving, entering);
     // Points 0 .. count - 1 sit in the slots after the oldest one's.
     const OrderedRows orders{bandOf(0).values, capacity_, n_, count};
-    replaceOrdered(orders, oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1, leavingSlopes_,
-                   enteringSlopes_, count);
+    replaceOrdered(orders, nextSlot(oldestSlot_), leavingSlopes_, enteringSlopes_, count);
     SlopeBand newest = bandOf(oldestSlot_);
     takeRanks(&newest, enteringSlopes_, count, {0, count}, 0);
     keep(oldestSlot_, newest);
-    oldestSlot_ = oldestSlot_ + 1 == n_ ? 0 : oldestSlot_ + 1;
+    oldestSlot_ = nextSlot(oldestSlot_);
     return settledOrExact(first);
 }
 

@@ -78,6 +78,8 @@ private:
     void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead,
                    const SlopeBand& guide);
     SlopeBand bandOf(std::int32_t slot) const;
+    // The slot after slot, round the ring of n_.
+    std::int32_t nextSlot(std::int32_t slot) const { return slot + 1 == n_ ? 0 : slot + 1; }
     void keep(std::int32_t slot, const SlopeBand& band);
 
     std::int32_t n_;

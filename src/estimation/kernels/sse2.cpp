@@ -4,10 +4,10 @@
 #include <emmintrin.h>
 
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/sort_by_network.h"
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
+#include "estimation/sort_by_network.h"
 
 namespace kelvara {
 namespace {
@@ -77,7 +77,7 @@ void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket
 void sortSixtyFourSse2(double* values) { sortByNetwork<kSortKernelValues>(values); }
 
 void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
-                    const double* added, std::int32_t changes) {
+                        const double* added, std::int32_t changes) {
     kernels::replaceOrdered<Sse2Lanes>(rows, firstRow, gone, added, changes);
 }
 
