@@ -116,9 +116,10 @@ TEST(SeriesModule, LoadsWithItsExports) {
 }
 
 // Window sizes and how many windows of each, small and large enough to
-// take every path: per window (< 65), narrow bands (up to 511 points) and
-// wide ones, bands left out of their middle and filled again as the series
-// moves.
+// take every path: per window (below 40), whole orders (up to 128 points;
+// from 50 the entering point's slopes are sorted in their own row, from 66
+// apart from it), narrow bands (up to 511 points) and wide ones, bands left
+// out of their middle and filled again as the series moves.
 struct SizeCase {
     std::int32_t n;
     std::int32_t windows;
@@ -127,7 +128,7 @@ struct SizeCase {
 std::vector<SizeCase> sizeCases() {
     std::vector<SizeCase> cases;
     for (std::int32_t n = 2; n <= 20; ++n) cases.push_back({n, 120});
-    for (std::int32_t n : {31, 39, 40, 64, 65, 66, 100, 128, 129, 130, 200, 256, 300}) {
+    for (std::int32_t n : {31, 39, 40, 49, 50, 64, 65, 66, 100, 128, 129, 130, 200, 256, 300}) {
         cases.push_back({n, 150});
     }
 #if defined(KELVARA_LONG_TESTS)

@@ -15,6 +15,8 @@ namespace {
 constexpr std::int32_t kHalf = kNetworkSortMaxValues / 2;
 static_assert(kHalf == kSortKernelValues, "a half is one block of the sort kernel");
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// Up to this many values are sorted by networks.
+constexpr std::int32_t kNetworksUpTo = 32;
 
 // The count smallest of first[0, kHalf] and second[0, kHalf] (both
 // ascending, ending in +infinity), in order, into out.
@@ -47,12 +49,12 @@ void sortPadded(double* values, std::int32_t count, double* padded) {
 
 void networkSort(double* values, std::int32_t count) {
     double first[kHalf + 1];
-    // Networks every 8 inputs up to 32 (padding costs comparators); more
-    // take the sort kernel's 64.
+    // Networks every 8 inputs up to kNetworksUpTo (padding costs
+    // comparators); more take the sort kernel's 64.
     if (count <= 8) return sortPadded<8>(values, count, first);
     if (count <= 16) return sortPadded<16>(values, count, first);
     if (count <= 24) return sortPadded<24>(values, count, first);
-    if (count <= 32) return sortPadded<32>(values, count, first);
+    if (count <= kNetworksUpTo) return sortPadded<kNetworksUpTo>(values, count, first);
     std::memcpy(first, values, static_cast<std::size_t>(std::min(count, kHalf)) * sizeof(double));
     for (std::int32_t i = count; i <= kHalf; ++i) first[i] = kInfinity;
     sortSixtyFour(first);
@@ -67,6 +69,14 @@ void networkSort(double* values, std::int32_t count) {
     for (std::int32_t i = inSecond; i <= kHalf; ++i) second[i] = kInfinity;
     sortSixtyFour(second);
     mergeHalves(first, second, count, values);
+}
+
+void networkSortBeforeInfinities(double* values, std::int32_t count, std::int32_t room) {
+    if (count > kNetworksUpTo && count <= kSortKernelValues && room >= kSortKernelValues) {
+        sortSixtyFour(values);
+        return;
+    }
+    networkSort(values, count);
 }
 
 }  // namespace kelvara

@@ -17,6 +17,11 @@ constexpr std::int32_t kNetworkSortMaxValues = 128;
 // Sorts values[0, count) ascending, count <= kNetworkSortMaxValues, no NaN.
 void networkSort(double* values, std::int32_t count);
 
+// networkSort for values[0, count) followed by +infinity up to
+// values[room - 1]: where that room holds a block of the sort kernel, the
+// block is sorted where it lies, with no copy.
+void networkSortBeforeInfinities(double* values, std::int32_t count, std::int32_t room);
+
 }  // namespace kelvara
 
 #endif

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "estimation/kernel_choice.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/slope_arithmetic.h"
 #include "kelvara_series.h"
+#include "network_sort.h"
 #include "special_samples.h"
 #include "window_band.h"
 
@@ -27,6 +30,11 @@ constexpr std::int32_t kBandWidth = 16;
 constexpr std::int32_t kWideBandWidth = 32;
 constexpr std::int32_t kWideBandsFrom = 512;
 static_assert(2 * kBandWidth < kWholeOrderUpTo, "a band has fewer ranks than the set");
+// A whole order's row: kWholeOrderLead times -infinity, the values, then
+// +infinity to the row's end. Rows start on lines of kRowAlignment bytes.
+constexpr std::int32_t kWholeOrderLead = kOrderedReplaceStep;
+constexpr std::size_t kRowAlignment = 64;
+static_assert(kWholeOrderLead * sizeof(double) % kRowAlignment == 0, "rows of whole lines");
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The median of a band's point. Adding a zero to a nonzero value gives
@@ -67,17 +75,17 @@ RollingWindow::RollingWindow(std::int32_t n)
         width_ = n < kWideBandsFrom ? kBandWidth : kWideBandWidth;
         capacity_ = 2 * width_;
         if (wholeOrder_) {
-            // All n - 1 slopes, between -infinity and +infinity up to whole
-            // steps of the ordered replace.
+            // All n - 1 slopes, after a lead of -infinity and before
+            // +infinity up to whole steps of the ordered replace.
             width_ = n - 1;
-            capacity_ = orderedReplacePadded(n - 1) + 2;
+            capacity_ = kWholeOrderLead + orderedReplacePadded(n - 1) + kOrderedReplaceStep;
         }
         doubles += static_cast<std::size_t>(capacity_) + 5;
         integers = 2;
     }
     const std::size_t perPoint = doubles * sizeof(double) + integers * sizeof(std::int32_t);
-    if (points > static_cast<std::size_t>(-1) / perPoint) return;
-    memory_ = std::malloc(points * perPoint);
+    if (points > (static_cast<std::size_t>(-1) - kRowAlignment) / perPoint) return;
+    memory_ = std::malloc(points * perPoint + kRowAlignment);
     if (memory_ == nullptr) return;
     double* next = static_cast<double*>(memory_);
     const auto take = [&next, points](std::size_t perPointCount) {
@@ -87,6 +95,10 @@ RollingWindow::RollingWindow(std::int32_t n)
     };
     exact_ = {take(1), take(1), take(1)};
     if (!incremental_) return;
+    // Rows start on whole cache lines, so the ordered replace's aligned
+    // steps split no line.
+    next += (kRowAlignment - reinterpret_cast<std::uintptr_t>(next) % kRowAlignment) %
+            kRowAlignment / sizeof(double);
     bandValues_ = take(static_cast<std::size_t>(capacity_));
     pointMedians_ = take(1);
     pointSlopes_ = take(1);
@@ -98,16 +110,17 @@ RollingWindow::RollingWindow(std::int32_t n)
     if (!wholeOrder_) return;
     for (std::int32_t slot = 0; slot < n; ++slot) {
         double* const place = bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_;
-        place[0] = -kInfinity;
-        std::fill(place + 1, place + capacity_, kInfinity);
+        std::fill(place, place + kWholeOrderLead, -kInfinity);
+        std::fill(place + kWholeOrderLead, place + capacity_, kInfinity);
     }
 }
 
 RollingWindow::~RollingWindow() { std::free(memory_); }
 
 SlopeBand RollingWindow::bandOf(std::int32_t slot) const {
-    // A whole order's values start after its -infinity.
-    return {bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_ + (wholeOrder_ ? 1 : 0),
+    // A whole order's values start after its lead of -infinity.
+    return {bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_ +
+                (wholeOrder_ ? kWholeOrderLead : 0),
             bandSizes_[slot], bandBelow_[slot]};
 }
 
@@ -217,7 +230,11 @@ double RollingWindow::advanceWholeOrders(const double* first, double leaving, do
     const OrderedRows orders{bandOf(0).values, capacity_, n_, count};
     replaceOrdered(orders, nextSlot(oldestSlot_), leavingSlopes_, enteringSlopes_, count);
     SlopeBand newest = bandOf(oldestSlot_);
-    takeRanks(&newest, enteringSlopes_, count, {0, count}, 0);
+    // Its row past the values is all +infinity.
+    std::memcpy(newest.values, enteringSlopes_, static_cast<std::size_t>(count) * sizeof(double));
+    networkSortBeforeInfinities(newest.values, count, capacity_ - kWholeOrderLead);
+    newest.size = count;
+    newest.below = 0;
     keep(oldestSlot_, newest);
     oldestSlot_ = nextSlot(oldestSlot_);
     return settledOrExact(first);
@@ -235,7 +252,20 @@ void RollingWindow::fillSlotAgain(const double* first, std::int32_t slot) {
     fillPoint(first, point, slot, leadAfter(band, middleRanks(n_ - 1)), band);
 }
 
+void RollingWindow::placeWholeOrderMedians() {
+    const MiddleRanks pointMiddle = middleRanks(n_ - 1);
+    const double* lower = bandOf(0).values + pointMiddle.lower;
+    const std::ptrdiff_t upperAt = pointMiddle.upper - pointMiddle.lower;
+    for (std::int32_t slot = 0; slot < n_; ++slot, lower += capacity_) {
+        pointMedians_[slot] = upperAt == 0 ? *lower : midpoint(lower[upperAt], *lower);
+    }
+}
+
 bool RollingWindow::placeMedians(const double* first, bool bracketed) {
+    if (wholeOrder_) {
+        placeWholeOrderMedians();
+        return false;
+    }
     const MiddleRanks pointMiddle = middleRanks(n_ - 1);
     bool bounded = false;
     for (std::int32_t slot = 0; slot < n_; ++slot) {

@@ -72,6 +72,8 @@ private:
     // its band's end puts it outside the bracket, that end; returns whether
     // any end was put.
     bool placeMedians(const double* first, bool bracketed);
+    // placeMedians for whole orders, which always hold their middle.
+    void placeWholeOrderMedians();
     // Fills the band in slot with point's ranks placed as lead says: from
     // the slopes in the range guide suggests where that can be, else from
     // all of them.
