@@ -9,6 +9,7 @@
 #include "estimation/slope_arithmetic.h"
 #include "estimation/sort.h"
 #include "estimation/window_class.h"
+#include "kernel_sets.h"
 #include "test_support.h"
 #include "window_kinds.h"
 
@@ -101,25 +102,22 @@ std::vector<double> laneWindow(std::mt19937_64& rng, std::size_t n, int shape) {
 // Up to 8 points every median comes out as the sort's, zeros with their
 // signs; beyond, a zero median is flagged for the caller instead.
 TEST(LaneMedians, EveryKernelSetGivesTheSortedMediansAndFlagsZeros) {
-    int setCount = 0;
-    const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
     std::mt19937_64 rng(21);
-    for (int s = 0; s < setCount; ++s) {
-        if (!sets[s].supported()) continue;
+    for (const kelvara::KernelSet* set : supportedKernelSets()) {
         for (std::size_t n = 2; n <= static_cast<std::size_t>(kelvara::kLaneMaxPoints); ++n) {
             for (int shape = 0; shape < 5; ++shape) {
                 const auto window = laneWindow(rng, n, shape);
                 std::vector<double> medians(n, kNaN);
-                const kelvara::PointMask zeros = sets[s].laneMedians(
+                const kelvara::PointMask zeros = set->laneMedians(
                     window.data(), static_cast<std::int32_t>(n), medians.data());
                 for (std::size_t j = 0; j < n; ++j) {
                     const SortedMedian expected = sortedPointMedian(window, j);
                     const bool flagged = expected.zero && n > 8;
                     ASSERT_EQ(zeros.has(static_cast<std::int32_t>(j)), flagged)
-                        << sets[s].name << ", n = " << n << ", shape " << shape << ", point " << j;
+                        << set->name << ", n = " << n << ", shape " << shape << ", point " << j;
                     if (!flagged) {
                         ASSERT_TRUE(sameResult(medians[j], expected.median))
-                            << sets[s].name << ", n = " << n << ", shape " << shape
+                            << set->name << ", n = " << n << ", shape " << shape
                             << ", point " << j << ": " << describe(medians[j]) << " vs "
                             << describe(expected.median);
                     }

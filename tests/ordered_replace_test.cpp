@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel_sets.h"
 #include "test_support.h"
 
 namespace {
@@ -43,12 +44,9 @@ std::vector<double> replacedPlainly(std::vector<double> values, double gone, dou
 // A ring of three rows, the changes starting at its last row and wrapping
 // to its first; the row between is left alone.
 TEST(OrderedReplace, EveryKernelSetKeepsTheOrder) {
-    int setCount = 0;
-    const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
     std::mt19937_64 rng(5);
     constexpr std::int32_t kRows = 3;
-    for (int s = 0; s < setCount; ++s) {
-        if (!sets[s].supported()) continue;
+    for (const kelvara::KernelSet* set : supportedKernelSets()) {
         for (std::int32_t count = 1; count <= 140; count += (count < 40 ? 1 : 13)) {
             const auto size = static_cast<std::size_t>(count);
             const std::int32_t stride = kelvara::orderedReplacePadded(count) + 2;
@@ -74,20 +72,20 @@ TEST(OrderedReplace, EveryKernelSetKeepsTheOrder) {
                     expected[k == 0 ? 2 : 0] = replacedPlainly(values, gone[k], added[k]);
                 }
                 const kelvara::OrderedRows ring{layout.data() + 1, stride, kRows, count};
-                sets[s].replaceOrdered(ring, 2, gone, added, 2);
+                set->replaceOrdered(ring, 2, gone, added, 2);
                 for (std::int32_t r = 0; r < kRows; ++r) {
                     const auto row = static_cast<std::size_t>(r);
                     const double* values = layout.data() + r * stride + 1;
-                    ASSERT_EQ(values[-1], -kInf) << sets[s].name << ", count " << count;
+                    ASSERT_EQ(values[-1], -kInf) << set->name << ", count " << count;
                     for (std::size_t k = 0; k < size; ++k) {
                         // Equal, zeros of either sign included: which zero
                         // is taken out is not the contract's.
                         ASSERT_EQ(values[k], expected[row][k])
-                            << sets[s].name << ", count " << count << ", trial " << trial
+                            << set->name << ", count " << count << ", trial " << trial
                             << ", row " << r << ", place " << k;
                     }
                     for (std::int32_t k = count; k < stride - 1; ++k) {
-                        ASSERT_EQ(values[k], kInf) << sets[s].name << ", count " << count;
+                        ASSERT_EQ(values[k], kInf) << set->name << ", count " << count;
                     }
                 }
             }

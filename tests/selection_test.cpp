@@ -8,6 +8,7 @@
 #include <string>
 
 #include "estimation/kernel_choice.h"
+#include "kernel_sets.h"
 #include "test_support.h"
 
 namespace {
@@ -106,8 +107,6 @@ TEST(SelectNth, HandlesInfinitiesAndLargeAdversarialShapes) {
 // counts, for every point of every window up to 80 points: the ranges
 // before and after the point take every length and alignment.
 TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
-    int kernelCount = 0;
-    const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
     std::mt19937_64 rng(17);
     std::uniform_real_distribution<double> value(-1e3, 1e3);
     std::vector<double> window(80);
@@ -115,12 +114,11 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
     window[5] = window[9];
     window[40] = -0.0;
     const kelvara::Bracket bracket{-3.25, 0.0};
-    for (int k = 0; k < kernelCount; ++k) {
-        if (!kernels[k].supported()) continue;
+    for (const kelvara::KernelSet* set : supportedKernelSets()) {
         for (std::int32_t n = 1; n <= 80; ++n) {
             for (std::int32_t j = 0; j < n; ++j) {
                 std::vector<double> slopes(80, kNaN);
-                const kelvara::OutsideCounts counts = kernels[k].pointSlopesCounting(
+                const kelvara::OutsideCounts counts = set->pointSlopesCounting(
                     window.data(), n, j, bracket, slopes.data());
                 kelvara::OutsideCounts expected{0, 0};
                 for (std::int32_t l = 0; l < n; ++l) {
@@ -130,12 +128,12 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
                                          static_cast<double>(j - l);
                     const auto at = static_cast<std::size_t>(l < j ? l : l - 1);
                     ASSERT_TRUE(sameResult(slopes[at], slope))
-                        << kernels[k].name << " n " << n << " j " << j << " l " << l;
+                        << set->name << " n " << n << " j " << j << " l " << l;
                     expected.below += slope < bracket.low;
                     expected.above += slope > bracket.high;
                 }
-                ASSERT_EQ(counts.below, expected.below) << kernels[k].name << " n " << n;
-                ASSERT_EQ(counts.above, expected.above) << kernels[k].name << " n " << n;
+                ASSERT_EQ(counts.below, expected.below) << set->name << " n " << n;
+                ASSERT_EQ(counts.above, expected.above) << set->name << " n " << n;
             }
         }
     }
@@ -148,8 +146,6 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
 // of the window itself and their neighbouring doubles, where a count that
 // rounds wrongly shows; nothing is written outside either block.
 TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
-    int kernelCount = 0;
-    const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
     std::mt19937_64 rng(23);
     std::uniform_int_distribution<int> cents(-300, 300);
     std::vector<double> window(201);
@@ -165,8 +161,7 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
     const auto near = [](double slope, double bound) {
         return std::fabs(slope - bound) <= 0x1p-40 * std::fabs(bound) + 0x1p-1000;
     };
-    for (int k = 0; k < kernelCount; ++k) {
-        if (!kernels[k].supported()) continue;
+    for (const kelvara::KernelSet* set : supportedKernelSets()) {
         for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
             const double slope = slopeOf(0, n - 1);
             const double other = slopeOf(1, n / 2);
@@ -182,12 +177,12 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
                 // even adding a zero count to would change.
                 std::vector<double> guarded(static_cast<std::size_t>(n) + 2, -0.0);
                 std::vector<double> scratch(static_cast<std::size_t>(n) + 2, -0.0);
-                kernels[k].windowSlopesOutside(window.data(), n, bracket, guarded.data() + 1,
+                set->windowSlopesOutside(window.data(), n, bracket, guarded.data() + 1,
                                                scratch.data() + 1);
                 for (const auto* block : {&guarded, &scratch}) {
                     for (const double guard : {block->front(), block->back()}) {
                         ASSERT_TRUE(guard == 0.0 && std::signbit(guard))
-                            << kernels[k].name << " n " << n << ": written outside";
+                            << set->name << " n " << n << ": written outside";
                     }
                 }
                 const double* counts = guarded.data() + 1;
@@ -208,7 +203,7 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
                     const double gotAbove = std::floor(packed / kelvara::kSlopesAboveUnit);
                     const double gotBelow = packed - gotAbove * kelvara::kSlopesAboveUnit;
                     const auto where = [&] {
-                        return std::string(kernels[k].name) + " n " + std::to_string(n) +
+                        return std::string(set->name) + " n " + std::to_string(n) +
                                " j " + std::to_string(j) + " bracket " +
                                describe(bracket.low) + " " + describe(bracket.high);
                     };
@@ -225,8 +220,6 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
 // The same windows through the inside-slopes kernel: the slopes in
 // [low, high) in order of l, nothing written past them, the rest counted.
 TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
-    int kernelCount = 0;
-    const kelvara::KernelSet* kernels = kelvara::kernelSets(&kernelCount);
     std::mt19937_64 rng(19);
     std::uniform_real_distribution<double> value(-1e3, 1e3);
     std::vector<double> window(80);
@@ -235,12 +228,11 @@ TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
     window[40] = -0.0;
     const double low = -3.25;
     const double high = 4.0;
-    for (int k = 0; k < kernelCount; ++k) {
-        if (!kernels[k].supported()) continue;
+    for (const kelvara::KernelSet* set : supportedKernelSets()) {
         for (std::int32_t n = 1; n <= 80; ++n) {
             for (std::int32_t j = 0; j < n; ++j) {
                 std::vector<double> slopes(81, kNaN);
-                const kelvara::InsideSlopes got = kernels[k].pointSlopesInside(
+                const kelvara::InsideSlopes got = set->pointSlopesInside(
                     window.data(), n, j, low, high, slopes.data());
                 std::vector<double> inside;
                 std::int32_t below = 0;
@@ -259,13 +251,13 @@ TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
                     }
                 }
                 ASSERT_EQ(got.kept, static_cast<std::int32_t>(inside.size()))
-                    << kernels[k].name << " n " << n << " j " << j;
+                    << set->name << " n " << n << " j " << j;
                 for (std::size_t i = 0; i < inside.size(); ++i) {
-                    ASSERT_TRUE(sameResult(slopes[i], inside[i])) << kernels[k].name << " n " << n;
+                    ASSERT_TRUE(sameResult(slopes[i], inside[i])) << set->name << " n " << n;
                 }
                 ASSERT_TRUE(std::isnan(slopes[static_cast<std::size_t>(n - 1)])) << "written past";
-                ASSERT_EQ(got.below, below) << kernels[k].name << " n " << n;
-                ASSERT_EQ(got.atOrAbove, atOrAbove) << kernels[k].name << " n " << n;
+                ASSERT_EQ(got.below, below) << set->name << " n " << n;
+                ASSERT_EQ(got.atOrAbove, atOrAbove) << set->name << " n " << n;
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "kernel_sets.h"
 #include "test_support.h"
 
 namespace {
@@ -19,11 +20,8 @@ namespace {
 using namespace kelvara_test;
 
 TEST(SixtyFourSort, EveryKernelSetSortsAsStdSort) {
-    int setCount = 0;
-    const kelvara::KernelSet* sets = kelvara::kernelSets(&setCount);
     const auto size = static_cast<std::size_t>(kelvara::kSortKernelValues);
-    for (int s = 0; s < setCount; ++s) {
-        if (!sets[s].supported()) continue;
+    for (const kelvara::KernelSet* set : supportedKernelSets()) {
         std::mt19937_64 rng(11);
         for (int trial = 0; trial < 3000; ++trial) {
             std::vector<double> values(size);
@@ -37,11 +35,11 @@ TEST(SixtyFourSort, EveryKernelSetSortsAsStdSort) {
             if (trial % 7 == 2) std::sort(values.begin(), values.end(), std::greater<double>());
             std::vector<double> expected = values;
             std::sort(expected.begin(), expected.end());
-            sets[s].sortSixtyFour(values.data());
+            set->sortSixtyFour(values.data());
             for (std::size_t k = 0; k < size; ++k) {
                 // Equal, zeros of either sign included.
                 ASSERT_EQ(values[k], expected[k])
-                    << sets[s].name << ", trial " << trial << ", place " << k;
+                    << set->name << ", trial " << trial << ", place " << k;
             }
         }
     }
