@@ -55,6 +55,7 @@ struct AvxLanes {
     static Vector bitAnd(Vector a, Vector b) { return _mm256_and_pd(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm256_or_pd(a, b); }
     static Vector bitXor(Vector a, Vector b) { return _mm256_xor_pd(a, b); }
+    static Vector bitAndNot(Vector a, Vector b) { return _mm256_andnot_pd(b, a); }
     // Pairs within each half, then the halves exchanged by inserts, which
     // cost less than a full cross-half permutation on some processors.
     static void transpose(Vector* rows) {
@@ -77,6 +78,20 @@ struct AvxLanes {
         return blended;
     }
     static int maskBits(Vector mask) { return _mm256_movemask_pd(mask); }
+    // Each half kept as the SSE2 lanes keep theirs, the upper one stored
+    // after what the lower one kept.
+    static std::int32_t storeKept(double* p, Vector v, Vector mask, int bits) {
+        const std::int32_t lowKept = storeKeptHalf(p, _mm256_castpd256_pd128(v),
+                                                   _mm256_castpd256_pd128(mask), bits & 3);
+        return lowKept + storeKeptHalf(p + lowKept, _mm256_extractf128_pd(v, 1),
+                                       _mm256_extractf128_pd(mask, 1), bits >> 2);
+    }
+    static std::int32_t storeKeptHalf(double* p, __m128d v, __m128d mask, int bits) {
+        const __m128d front = _mm_unpacklo_pd(mask, mask);
+        const __m128d moved = _mm_unpackhi_pd(v, v);
+        _mm_storeu_pd(p, _mm_or_pd(_mm_and_pd(front, v), _mm_andnot_pd(front, moved)));
+        return (bits & 1) + (bits >> 1);
+    }
     static double laneSum(Vector v) {
         const __m128d pair =
             _mm_add_pd(_mm256_castpd256_pd128(v), _mm256_extractf128_pd(v, 1));

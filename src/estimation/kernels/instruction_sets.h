@@ -24,10 +24,14 @@
 //   equal, less            ordered quiet comparisons: all ones or all zeros
 //   notLessEqual(a, b)     !(a <= b), all ones where a or b is NaN
 //   bitAnd, bitOr, bitXor  bitwise
+//   bitAndNot(a, b)        a & ~b
 //   transpose(rows)        rows[0, kWidth) transposed in place: lane k of
 //                          rows[i] becomes lane i of rows[k]
 //   select(m, a, b)        a where the mask m is set, b elsewhere
 //   maskBits(m)            bit i set where lane i of m is set
+//   storeKept(p, v, m, b)  the lanes of v where the mask m is set (b its
+//                          maskBits), in order, to p[0, count); returns
+//                          count; p[count, kWidth) may be written
 //   laneSum(v)             the lanes' sum (exact for the kernels' counts)
 // A set's file includes the shared headers, whose inline functions every
 // set uses, before its instruction-set region, so that only its own

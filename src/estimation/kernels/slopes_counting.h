@@ -201,10 +201,11 @@ void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& br
 
 // The slopes of point j to the points l in [begin, end) (j outside that
 // range) that lie in [low, high), appended to out at inside->kept in order
-// of l, the others counted. Every vector goes through a buffer of kWidth
-// doubles, each lane written at out[kept] and kept only where inside:
-// branch-free, since the share of inside slopes ranges from almost none
-// to most, and the stores hide behind the division.
+// of l, the others counted. Every vector stores its inside slopes
+// compacted at out[kept], without a branch (the share of inside slopes
+// ranges from almost none to most); the places it may write past them lie
+// within this vector's share of out, so nothing beyond the point's n - 1
+// places is written.
 template <typename Lanes>
 void slopesInside(const double* window, std::int32_t begin, std::int32_t end, std::int32_t j,
                   double low, double high, double* out, InsideSlopes* inside) {
@@ -221,19 +222,14 @@ void slopesInside(const double* window, std::int32_t begin, std::int32_t end, st
             Lanes::sub(Lanes::broadcast(static_cast<double>(j - begin)), Lanes::laneIndices());
         Vector below = Lanes::broadcast(0.0);
         Vector belowHigh = below;
-        double lanes[Lanes::kWidth];
         for (; l + Lanes::kWidth <= end; l += Lanes::kWidth) {
             const Vector slope = Lanes::div(Lanes::sub(Lanes::load(window + l), pivot), steps);
             const Vector belowLow = Lanes::less(slope, lowBound);
             const Vector underHigh = Lanes::less(slope, highBound);
             below = Lanes::add(below, Lanes::bitAnd(belowLow, one));
             belowHigh = Lanes::add(belowHigh, Lanes::bitAnd(underHigh, one));
-            const int insideLanes = Lanes::maskBits(underHigh) & ~Lanes::maskBits(belowLow);
-            Lanes::store(lanes, slope);
-            for (int k = 0; k < Lanes::kWidth; ++k) {
-                out[kept] = lanes[k];
-                kept += (insideLanes >> k) & 1;
-            }
+            const Vector keep = Lanes::bitAndNot(underHigh, belowLow);
+            kept += Lanes::storeKept(out + kept, slope, keep, Lanes::maskBits(keep));
             steps = Lanes::sub(steps, width);
         }
         const auto counted = static_cast<std::int32_t>(l - begin);

@@ -31,6 +31,7 @@ struct Sse2Lanes {
     static Vector bitAnd(Vector a, Vector b) { return _mm_and_pd(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm_or_pd(a, b); }
     static Vector bitXor(Vector a, Vector b) { return _mm_xor_pd(a, b); }
+    static Vector bitAndNot(Vector a, Vector b) { return _mm_andnot_pd(b, a); }
     static void transpose(Vector* rows) {
         const Vector first = _mm_unpacklo_pd(rows[0], rows[1]);
         rows[1] = _mm_unpackhi_pd(rows[0], rows[1]);
@@ -40,6 +41,11 @@ struct Sse2Lanes {
         return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
     }
     static int maskBits(Vector mask) { return _mm_movemask_pd(mask); }
+    // Lane 1 moves to the front where lane 0 is not kept.
+    static std::int32_t storeKept(double* p, Vector v, Vector mask, int bits) {
+        store(p, select(_mm_unpacklo_pd(mask, mask), v, _mm_unpackhi_pd(v, v)));
+        return (bits & 1) + (bits >> 1);
+    }
     static double laneSum(Vector v) {
         return _mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
     }
