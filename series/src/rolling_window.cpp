@@ -53,7 +53,7 @@ double bandMedian(const SlopeBand& band, MiddleRanks middle) {
 // above the larger.
 bool boundOutside(const SlopeBand& band, MiddleRanks middle, double low, double high,
                   double* bound) {
-    if (band.below + band.size <= middle.upper) {
+    if (leadAfter(band, middle) == BandLead::upwards) {
         *bound = band.values[band.size - 1];
         return *bound > high;
     }
