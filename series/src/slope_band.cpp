@@ -13,12 +13,6 @@ namespace kelvara {
 
 namespace {
 
-bool holdsNaN(const double* values, std::int32_t count) {
-    bool nan = false;
-    for (std::int32_t i = 0; i < count; ++i) nan |= values[i] != values[i];
-    return nan;
-}
-
 // Puts the ranks [first, end) of slopes[0, count) in place, in order.
 template <typename Order>
 void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int32_t end,
@@ -45,7 +39,7 @@ void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ra
                std::int32_t offset) {
     // Without NaN, slopeOrder is the numeric order, which sorts faster; a
     // few slopes faster still all together by the network.
-    if (holdsNaN(slopes, count)) {
+    if (containsNaN(slopes, count)) {
         orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
     } else if (count <= kNetworkSortMaxValues) {
         networkSort(slopes, count);

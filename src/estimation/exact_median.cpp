@@ -15,12 +15,6 @@ namespace {
 // loops rather than the vector kernels.
 constexpr std::int32_t kSmallWindowPoints = 16;
 
-bool containsNaN(const double* values, std::int32_t count) {
-    bool found = false;
-    for (std::int32_t i = 0; i < count; ++i) found |= std::isnan(values[i]);
-    return found;
-}
-
 // The sign every zero among values[0, count) shares, if they share one.
 struct SharedZero {
     bool shared;

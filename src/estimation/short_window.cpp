@@ -10,14 +10,6 @@
 namespace kelvara {
 namespace {
 
-bool isNaN(double value) { return value != value; }
-
-bool containsNaN(const double* values, std::int32_t count) {
-    bool found = false;
-    for (std::int32_t i = 0; i < count; ++i) found |= isNaN(values[i]);
-    return found;
-}
-
 // The median of the point medians as the library's sort places them. No
 // point median exceeds 2^1022 in magnitude, so the sum of two cannot
 // overflow.

@@ -12,6 +12,14 @@ namespace kelvara {
 // rounding, not the correctly rounded real slope, is what every median
 // compares.
 
+// Whether values[0, count) hold a NaN: one pass, without a branch on the
+// data.
+inline bool containsNaN(const double* values, std::int32_t count) {
+    bool found = false;
+    for (std::int32_t i = 0; i < count; ++i) found |= std::isnan(values[i]);
+    return found;
+}
+
 // Slope between the samples at positions j and l (j != l) where the
 // difference cannot overflow between finite samples: fl(fl(atL - atJ) /
 // (j - l)). Every fill and every kernel computes this, lane by lane.
