@@ -8,9 +8,11 @@
 #include <cstring>
 #include <limits>
 
+#include "estimation/exact_median.h"
 #include "estimation/kernel_choice.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/slope_arithmetic.h"
+#include "estimation/window_class.h"
 #include "kelvara_series.h"
 #include "network_sort.h"
 #include "special_samples.h"
@@ -241,9 +243,25 @@ double RollingWindow::advanceWholeOrders(const double* first, double leaving, do
 }
 
 double RollingWindow::settledOrExact(const double* first) {
+    if (specialSamples_ > 0) return exactWindowSlope(first, n_, exact_);
     double slope = 0.0;
-    if (specialSamples_ == 0 && settledMedian(first, &slope)) return slope;
-    return exactWindowSlope(first, n_, exact_);
+    if (settledMedian(first, &slope)) return slope;
+    return zeroMiddleSlope(first);
+}
+
+double RollingWindow::zeroMiddleSlope(const double* first) {
+    for (std::int32_t p = 0; p < n_; ++p) exact_.window[p] = first[n_ - 1 - p];
+    const WindowClass windowClass = classifyWindow(exact_.window, n_);
+    // A constant window's result follows from the sort's fixed permutation.
+    if (windowClass.constant) return exactWindowSlope(first, n_, exact_);
+    placeMedians(first, false);
+    // The window runs newest first: point p is the estimator's n - 1 - p.
+    std::int32_t slot = oldestSlot_;
+    for (std::int32_t point = 0; point < n_; ++point, slot = nextSlot(slot)) {
+        exact_.pointMedians[n_ - 1 - point] = pointMedians_[slot];
+    }
+    return repeatedMedianOfPointMedians(exact_.window, n_, windowClass, exact_.pointMedians,
+                                        exact_.slopes);
 }
 
 void RollingWindow::fillSlotAgain(const double* first, std::int32_t slot) {

@@ -23,10 +23,11 @@
 // the window, from the slopes in the range its former values suggest
 // (window_band.h). The entering point's band is taken from its slopes to
 // the others, guided by its neighbour's.
-// The result is the median of the point medians when it settles the bits;
-// otherwise (zeros at both middle ranks, or a sample that is not finite or
-// has magnitude >= 2^1021) the window is computed from scratch. Other
-// window sizes are always computed from scratch.
+// The result is the median of the point medians. Zeros at both middle
+// ranks leave its sign to the sort of the medians, which is followed to the
+// middle from the bands' medians. A window with a sample that is not finite
+// or has magnitude >= 2^1021 is computed from scratch, as are windows of
+// other sizes.
 
 #include <cstdint>
 
@@ -56,6 +57,11 @@ public:
 
 private:
     double settledOrExact(const double* first);
+    // The slope of a window whose middle point medians are zeros, from the
+    // bands' medians: the sort of the medians is followed to the middle and
+    // only the zeros it takes there get their sign, from their points'
+    // slopes (the bands do not tell the signs of zeros apart).
+    double zeroMiddleSlope(const double* first);
     // The step for whole orders: every point's slopes replaced in order;
     // while the window has a special sample the orders are left stale and
     // built again from the first window without one.
