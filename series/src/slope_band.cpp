@@ -68,11 +68,13 @@ bool fillBandFrom(SlopeBand* band, const double* slopes, std::int32_t count, Ran
     return fillBandInRange(band, ranks, low, high, nearby, [=](double from, double to) {
         std::int32_t under = 0;
         std::int32_t kept = 0;
+        // The conditions combined as integers: about half the slopes lie
+        // below from, so a branch on either would be mispredicted often.
         for (std::int32_t i = 0; i < count; ++i) {
             const double slope = slopes[i];
-            under += slope < from ? 1 : 0;
+            under += static_cast<std::int32_t>(slope < from);
             nearby[kept] = slope;
-            kept += from <= slope && slope < to ? 1 : 0;
+            kept += static_cast<std::int32_t>(from <= slope) & static_cast<std::int32_t>(slope < to);
         }
         return GatheredSlopes{kept, under};
     });
