@@ -82,8 +82,8 @@ RollingWindow::RollingWindow(std::int32_t n)
             width_ = n - 1;
             capacity_ = kWholeOrderLead + orderedReplacePadded(n - 1) + kOrderedReplaceStep;
         }
-        doubles += static_cast<std::size_t>(capacity_) + 5;
-        integers = 2;
+        doubles += static_cast<std::size_t>(capacity_) + 7;
+        integers = 3;
     }
     const std::size_t perPoint = doubles * sizeof(double) + integers * sizeof(std::int32_t);
     if (points > (static_cast<std::size_t>(-1) - kRowAlignment) / perPoint) return;
@@ -107,8 +107,11 @@ RollingWindow::RollingWindow(std::int32_t n)
     enteringSlopes_ = take(1);
     leavingSlopes_ = take(1);
     nearbySlopes_ = take(1);
+    bandLeast_ = take(1);
+    bandGreatest_ = take(1);
     bandSizes_ = static_cast<std::int32_t*>(static_cast<void*>(next));
     bandBelow_ = bandSizes_ + points;
+    nearPoints_ = bandBelow_ + points;
     if (!wholeOrder_) return;
     for (std::int32_t slot = 0; slot < n; ++slot) {
         double* const place = bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_;
@@ -129,6 +132,8 @@ SlopeBand RollingWindow::bandOf(std::int32_t slot) const {
 void RollingWindow::keep(std::int32_t slot, const SlopeBand& band) {
     bandSizes_[slot] = band.size;
     bandBelow_[slot] = band.below;
+    bandLeast_[slot] = band.values[0];
+    bandGreatest_[slot] = band.values[band.size - 1];
 }
 
 void RollingWindow::fillPoint(const double* first, std::int32_t point, std::int32_t slot,
@@ -181,16 +186,32 @@ double RollingWindow::advance(const double* first) {
     const std::int32_t count = n_ - 1;
     const MiddleRanks middle = middleRanks(count);
     slopesToEnds(first, leaving, entering);
+    // Slopes outside their band change only the count under it: one pass
+    // without a branch on the data settles those and lists the other
+    // points, whose bands take their slopes after it.
+    std::int32_t nearCount = 0;
     std::int32_t slot = oldestSlot_;
     for (std::int32_t point = 0; point < count; ++point) {
         slot = nextSlot(slot);
-        SlopeBand band = bandOf(slot);
+        std::int32_t underChange = 0;
+        const bool outside = outsideBand(bandLeast_[slot], bandGreatest_[slot],
+                                         leavingSlopes_[point], enteringSlopes_[point],
+                                         &underChange);
+        bandBelow_[slot] += outside ? underChange : 0;
+        nearPoints_[nearCount] = point;
+        nearCount += outside ? 0 : 1;
+    }
+    for (std::int32_t i = 0; i < nearCount; ++i) {
+        const std::int32_t point = nearPoints_[i];
+        const std::int32_t slotOfPoint = slotOf(point);
+        SlopeBand band = bandOf(slotOfPoint);
         // A band that lost its middle is filled again only once its
         // point's median matters (settledMedian).
-        if (replaceSlope(&band, count, capacity_, leavingSlopes_[point], enteringSlopes_[point])) {
-            keep(slot, band);
+        if (replaceSlopeNearBand(&band, count, capacity_, leavingSlopes_[point],
+                                 enteringSlopes_[point])) {
+            keep(slotOfPoint, band);
         } else {
-            fillPoint(first, point, slot, leadAfter(band, middle), band);
+            fillPoint(first, point, slotOfPoint, leadAfter(band, middle), band);
         }
     }
     // The entering point's band, from its slopes above: from those in the

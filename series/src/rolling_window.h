@@ -86,6 +86,12 @@ private:
     void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead,
                    const SlopeBand& guide);
     SlopeBand bandOf(std::int32_t slot) const;
+    // During a step, while oldestSlot_ still holds the leaving point: the
+    // slot of point (0 the oldest that stays).
+    std::int32_t slotOf(std::int32_t point) const {
+        const std::int32_t slot = oldestSlot_ + 1 + point;
+        return slot >= n_ ? slot - n_ : slot;
+    }
     // The slot after slot, round the ring of n_.
     std::int32_t nextSlot(std::int32_t slot) const { return slot + 1 == n_ ? 0 : slot + 1; }
     void keep(std::int32_t slot, const SlopeBand& band);
@@ -102,11 +108,14 @@ private:
     double* bandValues_ = nullptr;  // capacity_ doubles per slot
     std::int32_t* bandSizes_ = nullptr;
     std::int32_t* bandBelow_ = nullptr;
+    std::int32_t* nearPoints_ = nullptr;  // points a step's slopes near their bands
     double* pointMedians_ = nullptr;
     double* pointSlopes_ = nullptr;
     double* enteringSlopes_ = nullptr;
     double* leavingSlopes_ = nullptr;
     double* nearbySlopes_ = nullptr;
+    double* bandLeast_ = nullptr;  // each slot's band's first and last values
+    double* bandGreatest_ = nullptr;
     ExactWindowScratch exact_{};
     MiddleOfMedians middleOfMedians_;
 };

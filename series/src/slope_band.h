@@ -128,31 +128,25 @@ bool removeSlope(SlopeBand* band, std::int32_t count, double slope);
 bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
                  double slope);
 
-// replaceSlope where either slope is not a number strictly outside the
-// band's values.
+// Removes gone and inserts added, as removeSlope and insertSlope would
+// (count held, capacity as there), where outsideBand is false; where both
+// lie inside the band, only the values between them move. Returns false
+// where either would.
 bool replaceSlopeNearBand(SlopeBand* band, std::int32_t count, std::int32_t capacity,
                           double gone, double added);
 
-// Removes gone and inserts added, as removeSlope and insertSlope would
-// (count held, capacity as there); where both lie inside the band, only
-// the values between them move. Returns false where either would.
-inline bool replaceSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
-                         double gone, double added) {
-    if (band->size > 0) {
-        const double least = band->values[0];
-        const double greatest = band->values[band->size - 1];
-        // Slopes strictly outside the band (the common case) change only
-        // the count under it; a slope below it has a rank there, so the
-        // count stays >= 0.
-        const bool goneUnder = gone < least;
-        const bool addedUnder = added < least;
-        if ((goneUnder || greatest < gone) && (addedUnder || greatest < added)) {
-            band->below += static_cast<std::int32_t>(addedUnder) -
-                           static_cast<std::int32_t>(goneUnder);
-            return true;
-        }
-    }
-    return replaceSlopeNearBand(band, count, capacity, gone, added);
+// For slopes gone and added both strictly outside [least, greatest], the
+// values of a band (the common case): true, with the change that replacing gone by
+// added makes to the count under the band, which is all it changes. A slope
+// below the band has a rank there, so the count stays >= 0. Without a
+// branch on the data; NaN is never strictly outside.
+inline bool outsideBand(double least, double greatest, double gone, double added,
+                        std::int32_t* underChange) {
+    const auto goneUnder = static_cast<std::int32_t>(gone < least);
+    const auto addedUnder = static_cast<std::int32_t>(added < least);
+    *underChange = addedUnder - goneUnder;
+    return ((goneUnder | static_cast<std::int32_t>(greatest < gone)) &
+            (addedUnder | static_cast<std::int32_t>(greatest < added))) != 0;
 }
 
 // True when the band holds both middle ranks of count.
