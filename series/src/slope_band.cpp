@@ -80,6 +80,73 @@ bool fillBandFrom(SlopeBand* band, const double* slopes, std::int32_t count, Ran
     });
 }
 
+namespace {
+
+// Count of values[0, size) below the number value, or at most it where
+// kOrEqual, two lanes at a time with SSE2 compares (no branch on the data).
+template <bool kOrEqual>
+std::int32_t countUnder(const double* values, std::int32_t size, double value) {
+    const __m128d key = _mm_set1_pd(value);
+    const auto under = [key](const double* pair) {
+        const __m128d lanes = _mm_loadu_pd(pair);
+        return _mm_castpd_si128(kOrEqual ? _mm_cmple_pd(lanes, key) : _mm_cmplt_pd(lanes, key));
+    };
+    __m128i even = _mm_setzero_si128();
+    __m128i odd = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        even = _mm_sub_epi64(even, under(values + i));
+        odd = _mm_sub_epi64(odd, under(values + i + 2));
+    }
+    std::int64_t lanes[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(even, odd));
+    auto count = static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    for (; i < size; ++i) count += (kOrEqual ? values[i] <= value : values[i] < value) ? 1 : 0;
+    return count;
+}
+
+// The counts of values[0, size) below the numbers a and b, in one pass.
+void countBelowBoth(const double* values, std::int32_t size, double a, double b,
+                    std::int32_t* belowA, std::int32_t* belowB) {
+    const __m128d keyA = _mm_set1_pd(a);
+    const __m128d keyB = _mm_set1_pd(b);
+    __m128i countA = _mm_setzero_si128();
+    __m128i countB = _mm_setzero_si128();
+    std::int32_t i = 0;
+    for (; i + 2 <= size; i += 2) {
+        const __m128d pair = _mm_loadu_pd(values + i);
+        countA = _mm_sub_epi64(countA, _mm_castpd_si128(_mm_cmplt_pd(pair, keyA)));
+        countB = _mm_sub_epi64(countB, _mm_castpd_si128(_mm_cmplt_pd(pair, keyB)));
+    }
+    std::int64_t lanes[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), countA);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), countB);
+    *belowA = static_cast<std::int32_t>(lanes[0] + lanes[1]);
+    *belowB = static_cast<std::int32_t>(lanes[2] + lanes[3]);
+    if (i < size) {
+        *belowA += values[i] < a ? 1 : 0;
+        *belowB += values[i] < b ? 1 : 0;
+    }
+}
+
+// Index of the first of values[0, size) not ordered before value, or size.
+// No NaN compares below a number, so for a number that is the count of
+// values below it; for NaN, the count of numbers.
+std::int32_t firstNotBefore(const double* values, std::int32_t size, double value) {
+    if (value == value) return countUnder<false>(values, size, value);
+    std::int32_t numbers = 0;
+    for (std::int32_t i = 0; i < size; ++i) numbers += values[i] == values[i] ? 1 : 0;
+    return numbers;
+}
+
+// Index of the first of values[0, size) ordered after value, or size: for
+// a number the count of values at most it, for NaN every value.
+std::int32_t firstAfter(const double* values, std::int32_t size, double value) {
+    return value == value ? countUnder<true>(values, size, value) : size;
+}
+
+}  // namespace
+
 bool removeSlope(SlopeBand* band, std::int32_t count, double slope) {
     double* const values = band->values;
     const std::int32_t size = band->size;
@@ -89,7 +156,7 @@ bool removeSlope(SlopeBand* band, std::int32_t count, double slope) {
         return true;
     }
     if (slopeOrder(values[size - 1], slope)) return count - band->below - size > 0;
-    double* const found = std::lower_bound(values, values + size, slope, slopeOrder);
+    double* const found = values + firstNotBefore(values, size, slope);
     if (found == values + size || slopeOrder(slope, *found)) return false;
     std::memmove(found, found + 1,
                  static_cast<std::size_t>(values + size - found - 1) * sizeof(double));
@@ -125,7 +192,7 @@ bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
         return true;
     }
     if (slopeOrder(values[band->size - 1], slope) && above > 0) return true;
-    double* const at = std::upper_bound(values, values + band->size, slope, slopeOrder);
+    double* const at = values + firstAfter(values, band->size, slope);
     std::memmove(at + 1, at,
                  static_cast<std::size_t>(values + band->size - at) * sizeof(double));
     *at = slope;
@@ -134,60 +201,6 @@ bool insertSlope(SlopeBand* band, std::int32_t count, std::int32_t capacity,
 }
 
 namespace {
-
-// Count of values[0, size) below the number value, two lanes at a time
-// with SSE2 compares (no branch on the data).
-std::int32_t countBelow(const double* values, std::int32_t size, double value) {
-    const __m128d key = _mm_set1_pd(value);
-    __m128i even = _mm_setzero_si128();
-    __m128i odd = _mm_setzero_si128();
-    std::int32_t i = 0;
-    for (; i + 4 <= size; i += 4) {
-        const __m128d a = _mm_cmplt_pd(_mm_loadu_pd(values + i), key);
-        const __m128d b = _mm_cmplt_pd(_mm_loadu_pd(values + i + 2), key);
-        even = _mm_sub_epi64(even, _mm_castpd_si128(a));
-        odd = _mm_sub_epi64(odd, _mm_castpd_si128(b));
-    }
-    std::int64_t lanes[2];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), _mm_add_epi64(even, odd));
-    auto count = static_cast<std::int32_t>(lanes[0] + lanes[1]);
-    for (; i < size; ++i) count += values[i] < value ? 1 : 0;
-    return count;
-}
-
-// The counts of values[0, size) below the numbers a and b, in one pass.
-void countBelowBoth(const double* values, std::int32_t size, double a, double b,
-                    std::int32_t* belowA, std::int32_t* belowB) {
-    const __m128d keyA = _mm_set1_pd(a);
-    const __m128d keyB = _mm_set1_pd(b);
-    __m128i countA = _mm_setzero_si128();
-    __m128i countB = _mm_setzero_si128();
-    std::int32_t i = 0;
-    for (; i + 2 <= size; i += 2) {
-        const __m128d pair = _mm_loadu_pd(values + i);
-        countA = _mm_sub_epi64(countA, _mm_castpd_si128(_mm_cmplt_pd(pair, keyA)));
-        countB = _mm_sub_epi64(countB, _mm_castpd_si128(_mm_cmplt_pd(pair, keyB)));
-    }
-    std::int64_t lanes[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), countA);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 2), countB);
-    *belowA = static_cast<std::int32_t>(lanes[0] + lanes[1]);
-    *belowB = static_cast<std::int32_t>(lanes[2] + lanes[3]);
-    if (i < size) {
-        *belowA += values[i] < a ? 1 : 0;
-        *belowB += values[i] < b ? 1 : 0;
-    }
-}
-
-// Index of the first of values[0, size) not ordered before value, or size.
-// No NaN compares below a number, so for a number that is the count of
-// values below it; for NaN, the count of numbers.
-std::int32_t firstNotBefore(const double* values, std::int32_t size, double value) {
-    if (value == value) return countBelow(values, size, value);
-    std::int32_t numbers = 0;
-    for (std::int32_t i = 0; i < size; ++i) numbers += values[i] == values[i] ? 1 : 0;
-    return numbers;
-}
 
 // True when value lies within the band's first and last values.
 bool insideBand(const SlopeBand& band, double value) {
