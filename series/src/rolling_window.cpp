@@ -48,21 +48,6 @@ double bandMedian(const SlopeBand& band, MiddleRanks middle) {
     return midpoint(band.values[middle.upper - band.below], lower);
 }
 
-// For a band that does not hold its point's middle ranks: true, with the
-// band's end nearest the middle in *bound, when that end puts the median
-// outside [low, high], below low or above high. The median lies at or
-// past that end: a midpoint is never below the smaller of two values nor
-// above the larger.
-bool boundOutside(const SlopeBand& band, MiddleRanks middle, double low, double high,
-                  double* bound) {
-    if (leadAfter(band, middle) == BandLead::upwards) {
-        *bound = band.values[band.size - 1];
-        return *bound > high;
-    }
-    *bound = band.values[0];
-    return *bound < low;
-}
-
 }  // namespace
 
 RollingWindow::RollingWindow(std::int32_t n)
@@ -306,19 +291,20 @@ bool RollingWindow::placeMedians(const double* first, bool bracketed) {
         return false;
     }
     const MiddleRanks pointMiddle = middleRanks(n_ - 1);
-    bool bounded = false;
-    for (std::int32_t slot = 0; slot < n_; ++slot) {
-        if (!coversMiddle(bandOf(slot), pointMiddle)) {
-            if (bracketed && boundOutside(bandOf(slot), pointMiddle, middleOfMedians_.low(),
-                                          middleOfMedians_.high(), &pointMedians_[slot])) {
-                bounded = true;
-                continue;
-            }
-            fillSlotAgain(first, slot);
-        }
+    std::int32_t open = n_;
+    if (bracketed) {
+        open = boundOutside({bandBelow_, bandSizes_, bandLeast_, bandGreatest_}, n_, pointMiddle,
+                            middleOfMedians_.low(), middleOfMedians_.high(), pointMedians_,
+                            nearPoints_);
+    } else {
+        for (std::int32_t slot = 0; slot < n_; ++slot) nearPoints_[slot] = slot;
+    }
+    for (std::int32_t i = 0; i < open; ++i) {
+        const std::int32_t slot = nearPoints_[i];
+        if (!coversMiddle(bandOf(slot), pointMiddle)) fillSlotAgain(first, slot);
         pointMedians_[slot] = bandMedian(bandOf(slot), pointMiddle);
     }
-    return bounded;
+    return open < n_;
 }
 
 bool RollingWindow::settledMedian(const double* first, double* slope) {

@@ -237,4 +237,61 @@ bool replaceSlopeNearBand(SlopeBand* band, std::int32_t count, std::int32_t capa
     return true;
 }
 
+namespace {
+
+// The 32-bit lanes 0 and 1 of v widened to the two 64-bit lanes of a mask.
+__m128d widened(__m128i v) { return _mm_castsi128_pd(_mm_unpacklo_epi32(v, v)); }
+
+// boundOutside for slots i and i + 1: their bounds stored, whether each is
+// placed outside in bits 0 and 1 of the result.
+int boundPair(const BandEnds& ends, std::int32_t i, MiddleRanks middle, __m128d low,
+              __m128d high, double* bounds) {
+    const __m128i below = _mm_loadl_epi64(
+        static_cast<const __m128i*>(static_cast<const void*>(ends.below + i)));
+    const __m128i end = _mm_add_epi32(
+        below, _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(ends.size + i))));
+    // The median is at most least where the lower middle rank lies under
+    // the band, at least least otherwise; at most greatest where the upper
+    // one lies under the band's end, at least greatest otherwise.
+    const __m128d atMostLeast = widened(_mm_cmpgt_epi32(below, _mm_set1_epi32(middle.lower)));
+    const __m128d atMostGreatest = widened(_mm_cmpgt_epi32(end, _mm_set1_epi32(middle.upper)));
+    const __m128d least = _mm_loadu_pd(ends.least + i);
+    const __m128d greatest = _mm_loadu_pd(ends.greatest + i);
+    const __m128d underLow = _mm_and_pd(
+        _mm_cmplt_pd(least, low),
+        _mm_or_pd(atMostLeast, _mm_and_pd(atMostGreatest, _mm_cmplt_pd(greatest, low))));
+    const __m128d overHigh = _mm_and_pd(
+        _mm_cmpgt_pd(greatest, high),
+        _mm_or_pd(_mm_andnot_pd(atMostGreatest, _mm_castsi128_pd(_mm_set1_epi32(-1))),
+                  _mm_andnot_pd(atMostLeast, _mm_cmpgt_pd(least, high))));
+    _mm_storeu_pd(bounds + i, _mm_or_pd(_mm_and_pd(underLow, least),
+                                        _mm_andnot_pd(underLow, greatest)));
+    return _mm_movemask_pd(_mm_or_pd(underLow, overHigh));
+}
+
+}  // namespace
+
+std::int32_t boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle,
+                          double low, double high, double* bounds, std::int32_t* open) {
+    const __m128d lowBound = _mm_set1_pd(low);
+    const __m128d highBound = _mm_set1_pd(high);
+    std::int32_t listed = 0;
+    std::int32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        const int placed = boundPair(ends, i, middle, lowBound, highBound, bounds);
+        open[listed] = i;
+        listed += 1 - (placed & 1);
+        open[listed] = i + 1;
+        listed += 1 - (placed >> 1);
+    }
+    if (i < count) {
+        // The last slot of an odd count, as the second of a pair that
+        // repeats the slot before it.
+        const int placed = boundPair(ends, i - 1, middle, lowBound, highBound, bounds);
+        open[listed] = i;
+        listed += 1 - (placed >> 1);
+    }
+    return listed;
+}
+
 }  // namespace kelvara

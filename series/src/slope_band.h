@@ -149,6 +149,24 @@ inline bool outsideBand(double least, double greatest, double gone, double added
             (addedUnder | static_cast<std::int32_t>(greatest < added))) != 0;
 }
 
+// The counts and ends of bands, slot by slot.
+struct BandEnds {
+    const std::int32_t* below;
+    const std::int32_t* size;
+    const double* least;
+    const double* greatest;
+};
+
+// For the bands of slots [0, count), count >= 2: where a band's counts and
+// ends put its point's median below low or above high, that end goes to
+// bounds[slot]; the other slots are listed in open, in order, and their
+// number returned. A median lies within a band that holds its point's
+// middle ranks, at or past the end nearest them otherwise (a midpoint is
+// never below the smaller of two values nor above the larger). Two slots at
+// a time, nothing branching on the data.
+std::int32_t boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle,
+                          double low, double high, double* bounds, std::int32_t* open);
+
 // True when the band holds both middle ranks of count.
 inline bool coversMiddle(const SlopeBand& band, MiddleRanks middle) {
     return band.below <= middle.lower && middle.upper < band.below + band.size;
