@@ -199,15 +199,15 @@ double RollingWindow::advance(const double* first) {
             fillPoint(first, point, slotOfPoint, leadAfter(band, middle), band);
         }
     }
-    // The entering point's band, from its slopes above: from those in the
-    // range that the band of the point before it (the last above), whose
-    // slopes are much like its own, suggests, else from all of them.
+    // The entering point's band: from its slopes in the range that the band
+    // of the point before it (the last above), whose slopes are much like
+    // its own, suggests, else from all of them (above).
     SlopeBand newest = bandOf(oldestSlot_);
     const RankRange ranks = bandRanks(count, width_, BandLead::centred);
     double low = 0.0;
     double high = 0.0;
-    if (!guessRange(bandOf(slot), ranks, width_, &low, &high) ||
-        !fillBandFrom(&newest, enteringSlopes_, count, ranks, low, high, nearbySlopes_)) {
+    if (specialSamples_ > 0 || !guessRange(bandOf(slot), ranks, width_, &low, &high) ||
+        !fillBandWithin(&newest, first, n_, count, ranks, low, high, nearbySlopes_)) {
         takeRanks(&newest, enteringSlopes_, count, ranks, 0);
     }
     keep(oldestSlot_, newest);

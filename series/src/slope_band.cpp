@@ -63,23 +63,6 @@ bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, doub
     return std::isfinite(*low) && std::isfinite(*high);
 }
 
-bool fillBandFrom(SlopeBand* band, const double* slopes, std::int32_t count, RankRange ranks,
-                  double low, double high, double* nearby) {
-    return fillBandInRange(band, ranks, low, high, nearby, [=](double from, double to) {
-        std::int32_t under = 0;
-        std::int32_t kept = 0;
-        // The conditions combined as integers: about half the slopes lie
-        // below from, so a branch on either would be mispredicted often.
-        for (std::int32_t i = 0; i < count; ++i) {
-            const double slope = slopes[i];
-            under += static_cast<std::int32_t>(slope < from);
-            nearby[kept] = slope;
-            kept += static_cast<std::int32_t>(from <= slope) & static_cast<std::int32_t>(slope < to);
-        }
-        return GatheredSlopes{kept, under};
-    });
-}
-
 namespace {
 
 // Count of values[0, size) below the number value, or at most it where

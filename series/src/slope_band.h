@@ -104,12 +104,6 @@ bool fillBandInRange(SlopeBand* band, RankRange ranks, double low, double high, 
     return false;
 }
 
-// Fills the band with the ranks [first, end) of slopes[0, count) as
-// fillBandInRange does, starting from [low, high), gathering in nearby
-// (room for count doubles). A NaN counts as above every range.
-bool fillBandFrom(SlopeBand* band, const double* slopes, std::int32_t count, RankRange ranks,
-                  double low, double high, double* nearby);
-
 // How the middle left the band: upwards, downwards, or centred when it did
 // not.
 inline BandLead leadAfter(const SlopeBand& band, MiddleRanks middle) {
