@@ -24,6 +24,14 @@ void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int
     std::sort(from, to, order);
 }
 
+// The band takes ranks [first, end) of slopes placed in order there.
+void keepRanks(SlopeBand* band, const double* slopes, RankRange ranks, std::int32_t offset) {
+    std::memcpy(band->values, slopes + ranks.first,
+                static_cast<std::size_t>(ranks.end - ranks.first) * sizeof(double));
+    band->size = ranks.end - ranks.first;
+    band->below = ranks.first + offset;
+}
+
 }  // namespace
 
 RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
@@ -37,19 +45,21 @@ RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
 
 void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
                std::int32_t offset) {
+    if (!containsNaN(slopes, count)) return takeNumberRanks(band, slopes, count, ranks, offset);
+    orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
+    keepRanks(band, slopes, ranks, offset);
+}
+
+void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
+                     std::int32_t offset) {
     // Without NaN, slopeOrder is the numeric order, which sorts faster; a
     // few slopes faster still all together by the network.
-    if (containsNaN(slopes, count)) {
-        orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
-    } else if (count <= kNetworkSortMaxValues) {
+    if (count <= kNetworkSortMaxValues) {
         networkSort(slopes, count);
     } else {
         orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
     }
-    std::memcpy(band->values, slopes + ranks.first,
-                static_cast<std::size_t>(ranks.end - ranks.first) * sizeof(double));
-    band->size = ranks.end - ranks.first;
-    band->below = ranks.first + offset;
+    keepRanks(band, slopes, ranks, offset);
 }
 
 bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,

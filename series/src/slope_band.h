@@ -58,6 +58,10 @@ RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead);
 void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
                std::int32_t offset);
 
+// takeRanks for slopes known to hold no NaN.
+void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
+                     std::int32_t offset);
+
 // Where the band's values put the ranks, widened by a quarter of the width
 // either way: a guess, from the spacing of the values held; false when the
 // band cannot tell (fewer than two values, or a range that is not finite).
@@ -76,8 +80,9 @@ struct GatheredSlopes {
 constexpr std::int32_t kRangeAttempts = 3;
 constexpr double kRangeWidening = 2.0;
 
-// Fills the band with the ranks [first, end) of a point's slopes from
-// those that gather(low, high) puts in nearby, once they hold all those
+// Fills the band with the ranks [first, end) of a point's slopes, which
+// hold no NaN, from those that gather(low, high) puts in nearby, once they
+// hold all those
 // ranks: a range that misses some is widened by the missing ranks and a
 // quarter of the band more, at twice the spacing of the slopes inside.
 // Returns false, the band unchanged, when no attempt held them.
@@ -89,7 +94,7 @@ bool fillBandInRange(SlopeBand* band, RankRange ranks, double low, double high, 
         const bool lowEnough = inside.under <= ranks.first;
         const bool highEnough = ranks.end <= inside.under + inside.kept;
         if (lowEnough && highEnough) {
-            takeRanks(band, nearby, inside.kept,
+            takeNumberRanks(band, nearby, inside.kept,
                       {ranks.first - inside.under, ranks.end - inside.under}, inside.under);
             return true;
         }
