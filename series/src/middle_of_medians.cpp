@@ -35,26 +35,27 @@ std::int32_t gatherInside(const double* medians, std::int32_t n, double low, dou
 
 }  // namespace
 
-bool MiddleOfMedians::find(double* medians, std::int32_t n, MiddleRanks middle, double* inside,
-                           double* lower, double* upper) {
+bool MiddleOfMedians::find(double* medians, std::int32_t count, std::int32_t under,
+                           std::int32_t n, MiddleRanks middle, double* inside, double* lower,
+                           double* upper) {
     if (n <= kSortedWholeUpTo) {
         networkSort(medians, n);
         *lower = medians[middle.lower];
         *upper = medians[middle.upper];
-        return false;
+        return true;
     }
     double* values = medians;
-    std::int32_t count = n;
     std::int32_t offset = 0;
-    bool held = false;
     if (bracketed_) {
-        std::int32_t under = 0;
-        const std::int32_t kept = gatherInside(medians, n, low_, high_, inside, &under);
-        if (under <= middle.lower && middle.upper < under + kept) {
+        std::int32_t below = 0;
+        const std::int32_t kept = gatherInside(medians, count, low_, high_, inside, &below);
+        below += under;
+        if (below <= middle.lower && middle.upper < below + kept) {
             values = inside;
             count = kept;
-            offset = under;
-            held = true;
+            offset = below;
+        } else if (count < n) {
+            return false;
         }
     }
     // values[0, count) holds ranks [offset, offset + count) of the medians.
@@ -90,7 +91,7 @@ bool MiddleOfMedians::find(double* medians, std::int32_t n, MiddleRanks middle, 
         high_ += missingAbove * spacing;
     }
     bracketed_ = true;
-    return held;
+    return true;
 }
 
 }  // namespace kelvara

@@ -28,13 +28,15 @@ public:
     double low() const { return low_; }
     double high() const { return high_; }
 
-    // Values at ranks middle.lower and middle.upper of medians[0, n) (no
-    // NaN; rearranged), into *lower and *upper; inside has room for n
-    // doubles. Returns whether only the values in the bracket were
-    // ordered: where it was, values outside the bracket only had to lie
-    // on the right side of it.
-    bool find(double* medians, std::int32_t n, MiddleRanks middle, double* inside,
-              double* lower, double* upper);
+    // Values at ranks middle.lower and middle.upper of n medians (no NaN),
+    // into *lower and *upper: medians[0, count) (rearranged) and n - count
+    // more that lie outside the kept bracket, under of them below it.
+    // inside has room for count doubles. Where the bracket holds both
+    // ranks only the values in it are ordered; where it misses them, all
+    // are, if all are given; otherwise (count < n) nothing is found and
+    // the result is false.
+    bool find(double* medians, std::int32_t count, std::int32_t under, std::int32_t n,
+              MiddleRanks middle, double* inside, double* lower, double* upper);
 
 private:
     bool bracketed_ = false;

@@ -285,38 +285,37 @@ void RollingWindow::placeWholeOrderMedians() {
     }
 }
 
-bool RollingWindow::placeMedians(const double* first, bool bracketed) {
+OpenBands RollingWindow::placeMedians(const double* first, bool bracketed) {
     if (wholeOrder_) {
         placeWholeOrderMedians();
-        return false;
+        return {n_, 0};
     }
     const MiddleRanks pointMiddle = middleRanks(n_ - 1);
-    std::int32_t open = n_;
+    OpenBands open{n_, 0};
     if (bracketed) {
         open = boundOutside({bandBelow_, bandSizes_, bandLeast_, bandGreatest_}, n_, pointMiddle,
-                            middleOfMedians_.low(), middleOfMedians_.high(), pointMedians_,
-                            nearPoints_);
+                            middleOfMedians_.low(), middleOfMedians_.high(), nearPoints_);
     } else {
         for (std::int32_t slot = 0; slot < n_; ++slot) nearPoints_[slot] = slot;
     }
-    for (std::int32_t i = 0; i < open; ++i) {
+    for (std::int32_t i = 0; i < open.count; ++i) {
         const std::int32_t slot = nearPoints_[i];
         if (!coversMiddle(bandOf(slot), pointMiddle)) fillSlotAgain(first, slot);
-        pointMedians_[slot] = bandMedian(bandOf(slot), pointMiddle);
+        pointMedians_[i] = bandMedian(bandOf(slot), pointMiddle);
     }
-    return open < n_;
+    return open;
 }
 
 bool RollingWindow::settledMedian(const double* first, double* slope) {
-    const bool bounded = placeMedians(first, middleOfMedians_.bracketed());
     const MiddleRanks middle = middleRanks(n_);
     double lower = 0.0;
     double upper = 0.0;
-    if (!middleOfMedians_.find(pointMedians_, n_, middle, pointSlopes_, &lower, &upper) &&
-        bounded) {
+    const OpenBands open = placeMedians(first, middleOfMedians_.bracketed());
+    if (!middleOfMedians_.find(pointMedians_, open.count, open.under, n_, middle, pointSlopes_,
+                               &lower, &upper)) {
         // The bracket missed the middle: every median is needed.
         placeMedians(first, false);
-        middleOfMedians_.find(pointMedians_, n_, middle, pointSlopes_, &lower, &upper);
+        middleOfMedians_.find(pointMedians_, n_, 0, n_, middle, pointSlopes_, &lower, &upper);
     }
     // A zero beside a nonzero middle value leaves their midpoint as it is
     // whatever its sign; only zeros at both middle ranks leave the sign of

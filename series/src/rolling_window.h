@@ -74,10 +74,11 @@ private:
     // may lie in the bracket of the medians' middle.
     bool settledMedian(const double* first, double* slope);
     void fillSlotAgain(const double* first, std::int32_t slot);
-    // Puts every point's median in pointMedians_ or, where bracketed and
-    // its band's end puts it outside the bracket, that end; returns whether
-    // any end was put.
-    bool placeMedians(const double* first, bool bracketed);
+    // Puts the medians of the points that the bracket, where bracketed,
+    // leaves open (their bands' counts and ends do not place them outside
+    // it) in pointMedians_, from [0, open.count): unbracketed, every
+    // point's, in slot order.
+    OpenBands placeMedians(const double* first, bool bracketed);
     // placeMedians for whole orders, which always hold their middle.
     void placeWholeOrderMedians();
     // Fills the band in slot with point's ranks placed as lead says: from

@@ -235,10 +235,10 @@ namespace {
 // The 32-bit lanes 0 and 1 of v widened to the two 64-bit lanes of a mask.
 __m128d widened(__m128i v) { return _mm_castsi128_pd(_mm_unpacklo_epi32(v, v)); }
 
-// boundOutside for slots i and i + 1: their bounds stored, whether each is
-// placed outside in bits 0 and 1 of the result.
+// boundOutside for slots i and i + 1: bits 0 and 1 tell whether each is
+// placed below the range, bits 2 and 3 whether above.
 int boundPair(const BandEnds& ends, std::int32_t i, MiddleRanks middle, __m128d low,
-              __m128d high, double* bounds) {
+              __m128d high) {
     const __m128i below = _mm_loadl_epi64(
         static_cast<const __m128i*>(static_cast<const void*>(ends.below + i)));
     const __m128i end = _mm_add_epi32(
@@ -257,34 +257,37 @@ int boundPair(const BandEnds& ends, std::int32_t i, MiddleRanks middle, __m128d 
         _mm_cmpgt_pd(greatest, high),
         _mm_or_pd(_mm_andnot_pd(atMostGreatest, _mm_castsi128_pd(_mm_set1_epi32(-1))),
                   _mm_andnot_pd(atMostLeast, _mm_cmpgt_pd(least, high))));
-    _mm_storeu_pd(bounds + i, _mm_or_pd(_mm_and_pd(underLow, least),
-                                        _mm_andnot_pd(underLow, greatest)));
-    return _mm_movemask_pd(_mm_or_pd(underLow, overHigh));
+    return _mm_movemask_pd(underLow) | (_mm_movemask_pd(overHigh) << 2);
 }
 
 }  // namespace
 
-std::int32_t boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle,
-                          double low, double high, double* bounds, std::int32_t* open) {
+OpenBands boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle, double low,
+                       double high, std::int32_t* open) {
     const __m128d lowBound = _mm_set1_pd(low);
     const __m128d highBound = _mm_set1_pd(high);
-    std::int32_t listed = 0;
+    OpenBands bands{0, 0};
+    // Lanes 0 and 1 placed, from boundPair's bits.
+    const auto placedFirst = [](int bits) { return (bits | (bits >> 2)) & 1; };
+    const auto placedSecond = [](int bits) { return ((bits | (bits >> 2)) >> 1) & 1; };
     std::int32_t i = 0;
     for (; i + 2 <= count; i += 2) {
-        const int placed = boundPair(ends, i, middle, lowBound, highBound, bounds);
-        open[listed] = i;
-        listed += 1 - (placed & 1);
-        open[listed] = i + 1;
-        listed += 1 - (placed >> 1);
+        const int bits = boundPair(ends, i, middle, lowBound, highBound);
+        bands.under += (bits & 1) + ((bits >> 1) & 1);
+        open[bands.count] = i;
+        bands.count += 1 - placedFirst(bits);
+        open[bands.count] = i + 1;
+        bands.count += 1 - placedSecond(bits);
     }
     if (i < count) {
         // The last slot of an odd count, as the second of a pair that
         // repeats the slot before it.
-        const int placed = boundPair(ends, i - 1, middle, lowBound, highBound, bounds);
-        open[listed] = i;
-        listed += 1 - (placed >> 1);
+        const int bits = boundPair(ends, i - 1, middle, lowBound, highBound);
+        bands.under += (bits >> 1) & 1;
+        open[bands.count] = i;
+        bands.count += 1 - placedSecond(bits);
     }
-    return listed;
+    return bands;
 }
 
 }  // namespace kelvara

@@ -156,15 +156,20 @@ struct BandEnds {
     const double* greatest;
 };
 
-// For the bands of slots [0, count), count >= 2: where a band's counts and
-// ends put its point's median below low or above high, that end goes to
-// bounds[slot]; the other slots are listed in open, in order, and their
-// number returned. A median lies within a band that holds its point's
-// middle ranks, at or past the end nearest them otherwise (a midpoint is
-// never below the smaller of two values nor above the larger). Two slots at
-// a time, nothing branching on the data.
-std::int32_t boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle,
-                          double low, double high, double* bounds, std::int32_t* open);
+// The bands whose medians boundOutside leaves open.
+struct OpenBands {
+    std::int32_t count;  // listed
+    std::int32_t under;  // of the others, those placed below the range
+};
+
+// For the bands of slots [0, count), count >= 2: the slots whose band's
+// counts and ends do not place the point's median below low or above
+// high, listed in open in order. A median lies within a band that holds
+// its point's middle ranks, at or past the end nearest them otherwise (a
+// midpoint is never below the smaller of two values nor above the
+// larger). Two slots at a time, nothing branching on the data.
+OpenBands boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle, double low,
+                       double high, std::int32_t* open);
 
 // True when the band holds both middle ranks of count.
 inline bool coversMiddle(const SlopeBand& band, MiddleRanks middle) {
