@@ -107,6 +107,12 @@ RollingWindow::RollingWindow(std::int32_t n)
 
 RollingWindow::~RollingWindow() { std::free(memory_); }
 
+BandRun RollingWindow::bandRun(std::int32_t point, std::int32_t slot,
+                               std::int32_t count) const {
+    return {leavingSlopes_ + point, enteringSlopes_ + point, bandLeast_ + slot,
+            bandGreatest_ + slot, bandBelow_ + slot, count};
+}
+
 SlopeBand RollingWindow::bandOf(std::int32_t slot) const {
     // A whole order's values start after its lead of -infinity.
     return {bandValues_ + static_cast<std::ptrdiff_t>(slot) * capacity_ +
@@ -173,19 +179,12 @@ double RollingWindow::advance(const double* first) {
     slopesToEnds(first, leaving, entering);
     // Slopes outside their band change only the count under it: one pass
     // without a branch on the data settles those and lists the other
-    // points, whose bands take their slopes after it.
+    // points, whose bands take their slopes after it. The points sit in
+    // the slots after the leaving point's, then from slot 0.
     std::int32_t nearCount = 0;
-    std::int32_t slot = oldestSlot_;
-    for (std::int32_t point = 0; point < count; ++point) {
-        slot = nextSlot(slot);
-        std::int32_t underChange = 0;
-        const bool outside = outsideBand(bandLeast_[slot], bandGreatest_[slot],
-                                         leavingSlopes_[point], enteringSlopes_[point],
-                                         &underChange);
-        bandBelow_[slot] += outside ? underChange : 0;
-        nearPoints_[nearCount] = point;
-        nearCount += outside ? 0 : 1;
-    }
+    const std::int32_t afterOldest = n_ - 1 - oldestSlot_;
+    settleOutside(bandRun(0, oldestSlot_ + 1, afterOldest), 0, nearPoints_, &nearCount);
+    settleOutside(bandRun(afterOldest, 0, oldestSlot_), afterOldest, nearPoints_, &nearCount);
     for (std::int32_t i = 0; i < nearCount; ++i) {
         const std::int32_t point = nearPoints_[i];
         const std::int32_t slotOfPoint = slotOf(point);
@@ -206,7 +205,8 @@ double RollingWindow::advance(const double* first) {
     const RankRange ranks = bandRanks(count, width_, BandLead::centred);
     double low = 0.0;
     double high = 0.0;
-    if (specialSamples_ > 0 || !guessRange(bandOf(slot), ranks, width_, &low, &high) ||
+    if (specialSamples_ > 0 ||
+        !guessRange(bandOf(slotOf(count - 1)), ranks, width_, &low, &high) ||
         !fillBandWithin(&newest, first, n_, count, ranks, low, high, nearbySlopes_)) {
         takeRanks(&newest, enteringSlopes_, count, ranks, 0);
     }

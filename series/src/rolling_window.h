@@ -87,6 +87,9 @@ private:
     void fillPoint(const double* first, std::int32_t point, std::int32_t slot, BandLead lead,
                    const SlopeBand& guide);
     SlopeBand bandOf(std::int32_t slot) const;
+    // The step's slopes and the band ends of count points from point on,
+    // whose bands sit in consecutive slots from slot on.
+    BandRun bandRun(std::int32_t point, std::int32_t slot, std::int32_t count) const;
     // During a step, while oldestSlot_ still holds the leaving point: the
     // slot of point (0 the oldest that stays).
     std::int32_t slotOf(std::int32_t point) const {

@@ -262,6 +262,47 @@ int boundPair(const BandEnds& ends, std::int32_t i, MiddleRanks middle, __m128d 
 
 }  // namespace
 
+void settleOutside(const BandRun& run, std::int32_t firstPoint, std::int32_t* near,
+                   std::int32_t* listed) {
+    std::int32_t i = 0;
+    std::int32_t count = *listed;
+    for (; i + 2 <= run.count; i += 2) {
+        const __m128d gone = _mm_loadu_pd(run.gone + i);
+        const __m128d added = _mm_loadu_pd(run.added + i);
+        const __m128d least = _mm_loadu_pd(run.least + i);
+        const __m128d greatest = _mm_loadu_pd(run.greatest + i);
+        const __m128d goneUnder = _mm_cmplt_pd(gone, least);
+        const __m128d addedUnder = _mm_cmplt_pd(added, least);
+        const __m128d outside =
+            _mm_and_pd(_mm_or_pd(goneUnder, _mm_cmplt_pd(greatest, gone)),
+                       _mm_or_pd(addedUnder, _mm_cmplt_pd(greatest, added)));
+        // Masks are -1 where set: gone under less added under is the
+        // change, kept where both lie outside, its 64-bit lanes packed to
+        // 32 bits.
+        const __m128i change = _mm_and_si128(
+            _mm_sub_epi64(_mm_castpd_si128(goneUnder), _mm_castpd_si128(addedUnder)),
+            _mm_castpd_si128(outside));
+        void* const below = run.below + i;
+        _mm_storel_epi64(static_cast<__m128i*>(below),
+                         _mm_add_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(below)),
+                                       _mm_shuffle_epi32(change, 0x08)));
+        const int bits = _mm_movemask_pd(outside);
+        near[count] = firstPoint + i;
+        count += 1 - (bits & 1);
+        near[count] = firstPoint + i + 1;
+        count += 1 - (bits >> 1);
+    }
+    for (; i < run.count; ++i) {
+        std::int32_t underChange = 0;
+        const bool outside =
+            outsideBand(run.least[i], run.greatest[i], run.gone[i], run.added[i], &underChange);
+        run.below[i] += outside ? underChange : 0;
+        near[count] = firstPoint + i;
+        count += outside ? 0 : 1;
+    }
+    *listed = count;
+}
+
 OpenBands boundOutside(const BandEnds& ends, std::int32_t count, MiddleRanks middle, double low,
                        double high, std::int32_t* open) {
     const __m128d lowBound = _mm_set1_pd(low);

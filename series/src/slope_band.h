@@ -135,10 +135,10 @@ bool replaceSlopeNearBand(SlopeBand* band, std::int32_t count, std::int32_t capa
                           double gone, double added);
 
 // For slopes gone and added both strictly outside [least, greatest], the
-// values of a band (the common case): true, with the change that replacing gone by
-// added makes to the count under the band, which is all it changes. A slope
-// below the band has a rank there, so the count stays >= 0. Without a
-// branch on the data; NaN is never strictly outside.
+// values of a band (the common case): true, with the change that replacing
+// gone by added makes to the count under the band, which is all it changes.
+// A slope below the band has a rank there, so the count stays >= 0. NaN is
+// never strictly outside.
 inline bool outsideBand(double least, double greatest, double gone, double added,
                         std::int32_t* underChange) {
     const auto goneUnder = static_cast<std::int32_t>(gone < least);
@@ -147,6 +147,24 @@ inline bool outsideBand(double least, double greatest, double gone, double added
     return ((goneUnder | static_cast<std::int32_t>(greatest < gone)) &
             (addedUnder | static_cast<std::int32_t>(greatest < added))) != 0;
 }
+
+// A run of points whose bands sit in consecutive slots: point i gives up
+// gone[i] and takes in added[i]; its band's first and last values are
+// least[i] and greatest[i], the count under it below[i].
+struct BandRun {
+    const double* gone;
+    const double* added;
+    const double* least;
+    const double* greatest;
+    std::int32_t* below;
+    std::int32_t count;
+};
+
+// For the points of run where outsideBand holds: its change applied to
+// below. The others, numbered from firstPoint, are appended to near at
+// *listed. Two points at a time, nothing branching on the data.
+void settleOutside(const BandRun& run, std::int32_t firstPoint, std::int32_t* near,
+                   std::int32_t* listed);
 
 // The counts and ends of bands, slot by slot.
 struct BandEnds {
