@@ -232,6 +232,11 @@ bool replaceSlopeNearBand(SlopeBand* band, std::int32_t count, std::int32_t capa
 
 namespace {
 
+// Two int32 from p, in the low half.
+__m128i loadTwo(const std::int32_t* p) {
+    return _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(p)));
+}
+
 // The 32-bit lanes 0 and 1 of v widened to the two 64-bit lanes of a mask.
 __m128d widened(__m128i v) { return _mm_castsi128_pd(_mm_unpacklo_epi32(v, v)); }
 
@@ -239,10 +244,8 @@ __m128d widened(__m128i v) { return _mm_castsi128_pd(_mm_unpacklo_epi32(v, v)); 
 // placed below the range, bits 2 and 3 whether above.
 int boundPair(const BandEnds& ends, std::int32_t i, MiddleRanks middle, __m128d low,
               __m128d high) {
-    const __m128i below = _mm_loadl_epi64(
-        static_cast<const __m128i*>(static_cast<const void*>(ends.below + i)));
-    const __m128i end = _mm_add_epi32(
-        below, _mm_loadl_epi64(static_cast<const __m128i*>(static_cast<const void*>(ends.size + i))));
+    const __m128i below = loadTwo(ends.below + i);
+    const __m128i end = _mm_add_epi32(below, loadTwo(ends.size + i));
     // The median is at most least where the lower middle rank lies under
     // the band, at least least otherwise; at most greatest where the upper
     // one lies under the band's end, at least greatest otherwise.
@@ -282,10 +285,8 @@ void settleOutside(const BandRun& run, std::int32_t firstPoint, std::int32_t* ne
         const __m128i change = _mm_and_si128(
             _mm_sub_epi64(_mm_castpd_si128(goneUnder), _mm_castpd_si128(addedUnder)),
             _mm_castpd_si128(outside));
-        void* const below = run.below + i;
-        _mm_storel_epi64(static_cast<__m128i*>(below),
-                         _mm_add_epi32(_mm_loadl_epi64(static_cast<const __m128i*>(below)),
-                                       _mm_shuffle_epi32(change, 0x08)));
+        _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(run.below + i)),
+                         _mm_add_epi32(loadTwo(run.below + i), _mm_shuffle_epi32(change, 0x08)));
         const int bits = _mm_movemask_pd(outside);
         near[count] = firstPoint + i;
         count += 1 - (bits & 1);
