@@ -78,19 +78,15 @@ struct AvxLanes {
         return blended;
     }
     static int maskBits(Vector mask) { return _mm256_movemask_pd(mask); }
-    // Each half kept as the SSE2 lanes keep theirs, the upper one stored
-    // after what the lower one kept.
+    // Each half kept as the SSE2 lanes keep theirs (lane 1 moves to the
+    // front where lane 0 is not kept), both halves in one blend; the upper
+    // one stored after what the lower one kept.
     static std::int32_t storeKept(double* p, Vector v, Vector mask, int bits) {
-        const std::int32_t lowKept = storeKeptHalf(p, _mm256_castpd256_pd128(v),
-                                                   _mm256_castpd256_pd128(mask), bits & 3);
-        return lowKept + storeKeptHalf(p + lowKept, _mm256_extractf128_pd(v, 1),
-                                       _mm256_extractf128_pd(mask, 1), bits >> 2);
-    }
-    static std::int32_t storeKeptHalf(double* p, __m128d v, __m128d mask, int bits) {
-        const __m128d front = _mm_unpacklo_pd(mask, mask);
-        const __m128d moved = _mm_unpackhi_pd(v, v);
-        _mm_storeu_pd(p, _mm_or_pd(_mm_and_pd(front, v), _mm_andnot_pd(front, moved)));
-        return (bits & 1) + (bits >> 1);
+        const Vector fronts = select(_mm256_unpacklo_pd(mask, mask), v, _mm256_unpackhi_pd(v, v));
+        const std::int32_t lowKept = (bits & 1) + ((bits >> 1) & 1);
+        _mm_storeu_pd(p, _mm256_castpd256_pd128(fronts));
+        _mm_storeu_pd(p + lowKept, _mm256_extractf128_pd(fronts, 1));
+        return lowKept + ((bits >> 2) & 1) + (bits >> 3);
     }
     static double laneSum(Vector v) {
         const __m128d pair =

@@ -221,20 +221,20 @@ void slopesInside(const double* window, std::int32_t begin, std::int32_t end, st
         Vector steps =
             Lanes::sub(Lanes::broadcast(static_cast<double>(j - begin)), Lanes::laneIndices());
         Vector below = Lanes::broadcast(0.0);
-        Vector belowHigh = below;
+        const std::int32_t keptBefore = kept;
         for (; l + Lanes::kWidth <= end; l += Lanes::kWidth) {
             const Vector slope = Lanes::div(Lanes::sub(Lanes::load(window + l), pivot), steps);
             const Vector belowLow = Lanes::less(slope, lowBound);
-            const Vector underHigh = Lanes::less(slope, highBound);
             below = Lanes::add(below, Lanes::bitAnd(belowLow, one));
-            belowHigh = Lanes::add(belowHigh, Lanes::bitAnd(underHigh, one));
-            const Vector keep = Lanes::bitAndNot(underHigh, belowLow);
+            const Vector keep = Lanes::bitAndNot(Lanes::less(slope, highBound), belowLow);
             kept += Lanes::storeKept(out + kept, slope, keep, Lanes::maskBits(keep));
             steps = Lanes::sub(steps, width);
         }
+        // Those neither below nor kept lie at or above high.
         const auto counted = static_cast<std::int32_t>(l - begin);
-        inside->below += static_cast<std::int32_t>(Lanes::laneSum(below));
-        inside->atOrAbove += counted - static_cast<std::int32_t>(Lanes::laneSum(belowHigh));
+        const auto countedBelow = static_cast<std::int32_t>(Lanes::laneSum(below));
+        inside->below += countedBelow;
+        inside->atOrAbove += counted - countedBelow - (kept - keptBefore);
     }
     for (; l < end; ++l) {
         const double slope = plainSlope(window[l], window[j], j, l);
