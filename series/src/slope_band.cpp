@@ -267,13 +267,15 @@ int boundPair(const BandEnds& ends, std::int32_t i, MiddleRanks middle, __m128d 
 
 void settleOutside(const BandRun& run, std::int32_t firstPoint, std::int32_t* near,
                    std::int32_t* listed) {
+    // The run taken by value: the stores to near could alias its fields.
+    const BandRun r = run;
     std::int32_t i = 0;
     std::int32_t count = *listed;
-    for (; i + 2 <= run.count; i += 2) {
-        const __m128d gone = _mm_loadu_pd(run.gone + i);
-        const __m128d added = _mm_loadu_pd(run.added + i);
-        const __m128d least = _mm_loadu_pd(run.least + i);
-        const __m128d greatest = _mm_loadu_pd(run.greatest + i);
+    for (; i + 2 <= r.count; i += 2) {
+        const __m128d gone = _mm_loadu_pd(r.gone + i);
+        const __m128d added = _mm_loadu_pd(r.added + i);
+        const __m128d least = _mm_loadu_pd(r.least + i);
+        const __m128d greatest = _mm_loadu_pd(r.greatest + i);
         const __m128d goneUnder = _mm_cmplt_pd(gone, least);
         const __m128d addedUnder = _mm_cmplt_pd(added, least);
         const __m128d outside =
@@ -285,19 +287,19 @@ void settleOutside(const BandRun& run, std::int32_t firstPoint, std::int32_t* ne
         const __m128i change = _mm_and_si128(
             _mm_sub_epi64(_mm_castpd_si128(goneUnder), _mm_castpd_si128(addedUnder)),
             _mm_castpd_si128(outside));
-        _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(run.below + i)),
-                         _mm_add_epi32(loadTwo(run.below + i), _mm_shuffle_epi32(change, 0x08)));
+        _mm_storel_epi64(static_cast<__m128i*>(static_cast<void*>(r.below + i)),
+                         _mm_add_epi32(loadTwo(r.below + i), _mm_shuffle_epi32(change, 0x08)));
         const int bits = _mm_movemask_pd(outside);
         near[count] = firstPoint + i;
         count += 1 - (bits & 1);
         near[count] = firstPoint + i + 1;
         count += 1 - (bits >> 1);
     }
-    for (; i < run.count; ++i) {
+    for (; i < r.count; ++i) {
         std::int32_t underChange = 0;
         const bool outside =
-            outsideBand(run.least[i], run.greatest[i], run.gone[i], run.added[i], &underChange);
-        run.below[i] += outside ? underChange : 0;
+            outsideBand(r.least[i], r.greatest[i], r.gone[i], r.added[i], &underChange);
+        r.below[i] += outside ? underChange : 0;
         near[count] = firstPoint + i;
         count += outside ? 0 : 1;
     }
