@@ -16,7 +16,7 @@ constexpr std::int32_t kHalf = kNetworkSortMaxValues / 2;
 static_assert(kHalf == kSortKernelValues, "a half is one block of the sort kernel");
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Up to this many values are sorted by networks.
-constexpr std::int32_t kNetworksUpTo = 32;
+constexpr std::int32_t kNetworksUpTo = 24;
 
 // The count smallest of first[0, kHalf] and second[0, kHalf] (both
 // ascending, ending in +infinity), in order, into out.
@@ -35,13 +35,13 @@ void mergeHalves(const double* first, const double* second, std::int32_t count, 
     }
 }
 
-// Sorts values[0, count), count <= N, through the network of N inputs, the
+// Sorts values[0, count), count <= N, by sortBlock over N values, the
 // places past count padded with +infinity; padded holds N doubles.
-template <int N>
-void sortPadded(double* values, std::int32_t count, double* padded) {
+template <int N, typename SortBlock>
+void sortPadded(double* values, std::int32_t count, double* padded, SortBlock sortBlock) {
     std::memcpy(padded, values, static_cast<std::size_t>(count) * sizeof(double));
     for (std::int32_t i = count; i < N; ++i) padded[i] = kInfinity;
-    sortByNetwork<N>(padded);
+    sortBlock(padded);
     std::memcpy(values, padded, static_cast<std::size_t>(count) * sizeof(double));
 }
 
@@ -50,11 +50,15 @@ void sortPadded(double* values, std::int32_t count, double* padded) {
 void networkSort(double* values, std::int32_t count) {
     double first[kHalf + 1];
     // Networks every 8 inputs up to kNetworksUpTo (padding costs
-    // comparators); more take the sort kernel's 64.
-    if (count <= 8) return sortPadded<8>(values, count, first);
-    if (count <= 16) return sortPadded<16>(values, count, first);
-    if (count <= 24) return sortPadded<24>(values, count, first);
-    if (count <= kNetworksUpTo) return sortPadded<kNetworksUpTo>(values, count, first);
+    // comparators), then the sort kernels' 32 and 64.
+    if (count <= 8) return sortPadded<8>(values, count, first, sortByNetwork<8>);
+    if (count <= 16) return sortPadded<16>(values, count, first, sortByNetwork<16>);
+    if (count <= kNetworksUpTo) {
+        return sortPadded<kNetworksUpTo>(values, count, first, sortByNetwork<kNetworksUpTo>);
+    }
+    if (count <= kShortSortKernelValues) {
+        return sortPadded<kShortSortKernelValues>(values, count, first, sortThirtyTwo);
+    }
     std::memcpy(first, values, static_cast<std::size_t>(std::min(count, kHalf)) * sizeof(double));
     for (std::int32_t i = count; i <= kHalf; ++i) first[i] = kInfinity;
     sortSixtyFour(first);
@@ -72,7 +76,8 @@ void networkSort(double* values, std::int32_t count) {
 }
 
 void networkSortBeforeInfinities(double* values, std::int32_t count, std::int32_t room) {
-    if (count > kNetworksUpTo && count <= kSortKernelValues && room >= kSortKernelValues) {
+    if (count > kShortSortKernelValues && count <= kSortKernelValues &&
+        room >= kSortKernelValues) {
         sortSixtyFour(values);
         return;
     }

@@ -2,10 +2,10 @@
 #define KELVARA_SERIES_NETWORK_SORT_H
 
 // Sorting of up to 128 slopes without NaN, with no branch on the data: up
-// to 32 through the folded Batcher network of the next multiple of 8
-// inputs, up to 64 by the 64-value sort kernel (sixty_four_sort.h), more
-// as two halves of 64 by that kernel, then one branch-free merge; places
-// past the values are padded with +infinity. Values that compare equal
+// to 24 through the folded Batcher network of the next multiple of 8
+// inputs, up to 32 and 64 by the sort kernels of those sizes
+// (sixty_four_sort.h), more as two halves of 64 by that kernel, then one
+// branch-free merge; places past the values are padded with +infinity. Values that compare equal
 // (+0.0 and -0.0) may end in either order.
 
 #include <cstdint>
@@ -18,8 +18,8 @@ constexpr std::int32_t kNetworkSortMaxValues = 128;
 void networkSort(double* values, std::int32_t count);
 
 // networkSort for values[0, count) followed by +infinity up to
-// values[room - 1]: where that room holds a block of the sort kernel, the
-// block is sorted where it lies, with no copy.
+// values[room - 1]: where the values take the 64-value kernel and that room
+// holds its block, the block is sorted where it lies, with no copy.
 void networkSortBeforeInfinities(double* values, std::int32_t count, std::int32_t room);
 
 }  // namespace kelvara

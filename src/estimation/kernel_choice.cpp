@@ -33,10 +33,10 @@ bool alwaysSupported() { return true; }
 const KernelSet kKernelSets[] = {
     {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
      windowSlopesOutsideAvx, laneMediansAvx, shortWindowMediansAvx, shortSortMiddleAvx,
-     replaceOrderedAvx, sortSixtyFourAvx},
+     replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx},
     {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
      windowSlopesOutsideSse2, laneMediansSse2, shortWindowMediansSse2, shortSortMiddleSse2,
-     replaceOrderedSse2, sortSixtyFourSse2},
+     replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

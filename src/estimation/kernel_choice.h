@@ -27,6 +27,7 @@ struct KernelSet {
     ShortSortMiddleKernel shortSortMiddle;
     OrderedReplaceKernel replaceOrdered;
     SixtyFourSortKernel sortSixtyFour;
+    ThirtyTwoSortKernel sortThirtyTwo;
 };
 
 // Every kernel set of this build, fastest first; *count receives their
@@ -89,6 +90,9 @@ inline void replaceOrdered(const OrderedRows& rows, std::int32_t firstRow, const
 // kSortKernelValues values sorted by the chosen set's kernel
 // (sixty_four_sort.h).
 inline void sortSixtyFour(double* values) { chosenKernels().sortSixtyFour(values); }
+
+// The chosen set's 32-value sort (sixty_four_sort.h).
+inline void sortThirtyTwo(double* values) { chosenKernels().sortThirtyTwo(values); }
 
 }  // namespace kelvara
 

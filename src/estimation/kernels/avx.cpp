@@ -3,6 +3,7 @@
 #include "estimation/kernels/instruction_sets.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -146,13 +147,21 @@ void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket&
     kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
 }
 
-// 64-bit Windows takes the SSE2 sort, as it takes the SSE2 lane kernel:
-// sixteen registers of values and their partners spill.
+// 64-bit Windows takes the SSE2 sorts, as it takes the SSE2 lane kernel:
+// registers of values and their partners spill.
 void sortSixtyFourAvx(double* values) {
 #if defined(_WIN64)
     sortSixtyFourSse2(values);
 #else
     kernels::sortSixtyFour<AvxLanes>(values);
+#endif
+}
+
+void sortThirtyTwoAvx(double* values) {
+#if defined(_WIN64)
+    sortThirtyTwoSse2(values);
+#else
+    kernels::sortThirtyTwo<AvxLanes>(values);
 #endif
 }
 

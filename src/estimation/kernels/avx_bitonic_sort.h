@@ -1,23 +1,24 @@
 #ifndef KELVARA_ESTIMATION_KERNELS_AVX_BITONIC_SORT_H
 #define KELVARA_ESTIMATION_KERNELS_AVX_BITONIC_SORT_H
 
-// The 64-value sort kernel (sixty_four_sort.h) in sixteen AVX registers,
-// included by kernels/avx.cpp inside its AVX region. It takes the AVX
+// The 64- and 32-value sort kernels (sixty_four_sort.h) in sixteen or eight
+// AVX registers, included by kernels/avx.cpp inside its AVX region. It takes the AVX
 // Lanes type for its loads, stores, minima, maxima and transposes; its
 // moves within a register are AVX's own, which the Lanes types do not
 // offer, so the SSE2 set sorts through the scalar network instead
 // (sort_by_network.h).
 //
-// Value 4r + c sits in lane c of register r. The 16-input sorting network
-// run on whole registers sorts each lane's column of 16; 4 x 4 transposes
-// give every column as four registers in order. Two columns, the second
-// reversed, form a bitonic sequence of 32, which half-cleaners at distances
-// 16, 8 and 4 values (4, 2 and 1 registers) and then 2 and 1 (within each
-// register) sort; the two sorted halves of 64 merge the same way.
+// Value 4r + c sits in lane c of register r. The 16-input (8-input) sorting
+// network run on whole registers sorts each lane's column of 16 (8); 4 x 4
+// transposes give every column as four (two) registers in order. Two
+// columns, the second reversed, form a bitonic sequence of 32 (16), which
+// half-cleaners at distances of whole registers and then 2 and 1 (within
+// each register) sort; the two sorted halves merge the same way.
 
 #include <immintrin.h>
 
 #include "estimation/rank_networks.h"
+#include "estimation/sixty_four_sort.h"
 
 namespace kelvara {
 namespace kernels {
@@ -63,16 +64,21 @@ void mergeBitonic(Vector* values) {
 
 }  // namespace bitonic
 
-// Lanes is the AVX set's Lanes type: its loads, stores, minima, maxima and
-// 4 x 4 transpose.
-template <typename Lanes>
-void sortSixtyFour(double* values) {
+// Sorts the 4 kRows values at values, kRows = 8 or 16 registers. Lanes is
+// the AVX set's Lanes type: its loads, stores, minima, maxima and 4 x 4
+// transpose.
+template <typename Lanes, int kRows>
+void sortRegisters(double* values) {
     using bitonic::Vector;
     static_assert(Lanes::kWidth == 4, "four lanes of a 256-bit register");
-    static constexpr SortingNetwork kColumns = buildSortingNetwork(16);
-    Vector rows[16];
+    static_assert(kRows == 8 || kRows == 16, "columns of 8 or 16");
+    // Registers per column.
+    constexpr int kColumnRows = kRows / 4;
+    constexpr auto kRegisters = static_cast<std::size_t>(kRows);
+    static constexpr SortingNetwork kColumns = buildSortingNetwork(kRows);
+    Vector rows[kRegisters];
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) rows[i] = Lanes::load(values + 4 * i);
+    for (int i = 0; i < kRows; ++i) rows[i] = Lanes::load(values + 4 * i);
 #pragma GCC unroll 64
     for (int c = 0; c < kColumns.network.size; ++c) {
         bitonic::compareExchange<Lanes>(rows[kColumns.network.comparators[c].low],
@@ -80,31 +86,41 @@ void sortSixtyFour(double* values) {
     }
     // ranks[r]: rank r of every column; after the transposes ranks[4 b + c]
     // holds column c's ranks 4 b .. 4 b + 3.
-    Vector ranks[16];
+    Vector ranks[kRegisters];
 #pragma GCC unroll 16
-    for (int r = 0; r < 16; ++r) ranks[r] = rows[kColumns.outputOrder[r]];
+    for (int r = 0; r < kRows; ++r) ranks[r] = rows[kColumns.outputOrder[r]];
 #pragma GCC unroll 4
-    for (int b = 0; b < 4; ++b) Lanes::transpose(ranks + 4 * b);
+    for (int b = 0; b < kColumnRows; ++b) Lanes::transpose(ranks + 4 * b);
     // Columns 0 and 1, then 2 and 3, each pair as a bitonic sequence.
-    Vector merged[16];
+    Vector merged[kRegisters];
 #pragma GCC unroll 4
-    for (int b = 0; b < 4; ++b) {
+    for (int b = 0; b < kColumnRows; ++b) {
         merged[b] = ranks[4 * b];
-        merged[4 + b] = bitonic::reversed(ranks[4 * (3 - b) + 1]);
-        merged[8 + b] = ranks[4 * b + 2];
-        merged[12 + b] = bitonic::reversed(ranks[4 * (3 - b) + 3]);
+        merged[kColumnRows + b] = bitonic::reversed(ranks[4 * (kColumnRows - 1 - b) + 1]);
+        merged[2 * kColumnRows + b] = ranks[4 * b + 2];
+        merged[3 * kColumnRows + b] = bitonic::reversed(ranks[4 * (kColumnRows - 1 - b) + 3]);
     }
-    bitonic::mergeBitonic<Lanes, 4>(merged);
-    bitonic::mergeBitonic<Lanes, 4>(merged + 8);
-    // The upper half reversed: one bitonic sequence of 64.
-    Vector upper[8];
+    bitonic::mergeBitonic<Lanes, kColumnRows>(merged);
+    bitonic::mergeBitonic<Lanes, kColumnRows>(merged + 2 * kColumnRows);
+    // The upper half reversed: one bitonic sequence of all.
+    Vector upper[kRegisters / 2];
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) upper[i] = bitonic::reversed(merged[15 - i]);
+    for (int i = 0; i < kRows / 2; ++i) upper[i] = bitonic::reversed(merged[kRows - 1 - i]);
 #pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) merged[8 + i] = upper[i];
-    bitonic::mergeBitonic<Lanes, 8>(merged);
+    for (int i = 0; i < kRows / 2; ++i) merged[kRows / 2 + i] = upper[i];
+    bitonic::mergeBitonic<Lanes, kRows / 2>(merged);
 #pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) Lanes::store(values + 4 * i, merged[i]);
+    for (int i = 0; i < kRows; ++i) Lanes::store(values + 4 * i, merged[i]);
+}
+
+template <typename Lanes>
+void sortSixtyFour(double* values) {
+    sortRegisters<Lanes, kSortKernelValues / 4>(values);
+}
+
+template <typename Lanes>
+void sortThirtyTwo(double* values) {
+    sortRegisters<Lanes, kShortSortKernelValues / 4>(values);
 }
 
 }  // namespace kernels

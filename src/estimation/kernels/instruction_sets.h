@@ -4,15 +4,16 @@
 // The kernels of each instruction set, one file per set in this folder:
 // the lane kernel (lane_medians.h), the short-window kernel
 // (short_window.h), the slope-counting kernels (slope_kernels.h), the
-// ordered-replace kernel (ordered_replace.h) and the 64-value sort
-// (sixty_four_sort.h). Only
+// ordered-replace kernel (ordered_replace.h) and the 64- and 32-value
+// sorts (sixty_four_sort.h). Only
 // kernel_choice.cpp calls them; the rest of the library reaches the chosen
 // set's through its plain functions.
 //
 // Every kernel is a template over a Lanes type (lane_median_groups.h,
 // slopes_counting.h), one per instruction set, defined and instantiated in
-// that set's file and compiled for it; the 64-value sort takes the AVX one
-// alone, as it also moves values within a register. A Lanes type has
+// that set's file and compiled for it; the 64- and 32-value sorts take the
+// AVX one alone, as they also move values within a register. A Lanes type
+// has
 //   Vector                 the register type; kWidth doubles per register
 //   load, store            kWidth doubles from or to memory, unaligned
 //   broadcast(v)           v in every lane
@@ -58,6 +59,7 @@ InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::in
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals);
 void sortSixtyFourSse2(double* values);
+void sortThirtyTwoSse2(double* values);
 void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                          const double* added, std::int32_t changes);
 
@@ -73,6 +75,7 @@ InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals);
 void sortSixtyFourAvx(double* values);
+void sortThirtyTwoAvx(double* values);
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                         const double* added, std::int32_t changes);
 

@@ -82,6 +82,8 @@ void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket
 
 void sortSixtyFourSse2(double* values) { sortByNetwork<kSortKernelValues>(values); }
 
+void sortThirtyTwoSse2(double* values) { sortByNetwork<kShortSortKernelValues>(values); }
+
 void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                         const double* added, std::int32_t changes) {
     kernels::replaceOrdered<Sse2Lanes>(rows, firstRow, gone, added, changes);
