@@ -35,37 +35,44 @@ void mergeHalves(const double* first, const double* second, std::int32_t count, 
     }
 }
 
-// Sorts values[0, count), count <= N, by sortBlock over N values, the
-// places past count padded with +infinity; padded holds N doubles.
-template <int N, typename SortBlock>
-void sortPadded(double* values, std::int32_t count, double* padded, SortBlock sortBlock) {
-    std::memcpy(padded, values, static_cast<std::size_t>(count) * sizeof(double));
-    for (std::int32_t i = count; i < N; ++i) padded[i] = kInfinity;
-    sortBlock(padded);
-    std::memcpy(values, padded, static_cast<std::size_t>(count) * sizeof(double));
+// The fewest values of a network or sort kernel that hold count <= 64:
+// networks every 8 inputs up to kNetworksUpTo (padding costs comparators),
+// then the kernels' 32 and 64.
+std::int32_t blockFor(std::int32_t count) {
+    if (count <= kNetworksUpTo) return (count + 7) / 8 * 8;
+    return count <= kShortSortKernelValues ? kShortSortKernelValues : kSortKernelValues;
+}
+
+// Sorts block[0, size), size a blockFor value, in place.
+void sortBlock(double* block, std::int32_t size) {
+    switch (size) {
+        case 8: return sortByNetwork<8>(block);
+        case 16: return sortByNetwork<16>(block);
+        case kNetworksUpTo: return sortByNetwork<kNetworksUpTo>(block);
+        case kShortSortKernelValues: return sortThirtyTwo(block);
+        default: return sortSixtyFour(block);
+    }
+}
+
+// Sorts values[0, count), count <= 64, in place, padded with +infinity up
+// to its block, which room holds.
+void sortPaddedInPlace(double* values, std::int32_t count, std::int32_t block) {
+    for (std::int32_t i = count; i < block; ++i) values[i] = kInfinity;
+    sortBlock(values, block);
 }
 
 }  // namespace
 
 void networkSort(double* values, std::int32_t count) {
     double first[kHalf + 1];
-    // Networks every 8 inputs up to kNetworksUpTo (padding costs
-    // comparators), then the sort kernels' 32 and 64.
-    if (count <= 8) return sortPadded<8>(values, count, first, sortByNetwork<8>);
-    if (count <= 16) return sortPadded<16>(values, count, first, sortByNetwork<16>);
-    if (count <= kNetworksUpTo) {
-        return sortPadded<kNetworksUpTo>(values, count, first, sortByNetwork<kNetworksUpTo>);
-    }
-    if (count <= kShortSortKernelValues) {
-        return sortPadded<kShortSortKernelValues>(values, count, first, sortThirtyTwo);
-    }
-    std::memcpy(first, values, static_cast<std::size_t>(std::min(count, kHalf)) * sizeof(double));
-    for (std::int32_t i = count; i <= kHalf; ++i) first[i] = kInfinity;
-    sortSixtyFour(first);
     if (count <= kHalf) {
+        std::memcpy(first, values, static_cast<std::size_t>(count) * sizeof(double));
+        sortPaddedInPlace(first, count, blockFor(count));
         std::memcpy(values, first, static_cast<std::size_t>(count) * sizeof(double));
         return;
     }
+    std::memcpy(first, values, static_cast<std::size_t>(kHalf) * sizeof(double));
+    sortSixtyFour(first);
     first[kHalf] = kInfinity;
     double second[kHalf + 1];
     const std::int32_t inSecond = count - kHalf;
@@ -75,10 +82,9 @@ void networkSort(double* values, std::int32_t count) {
     mergeHalves(first, second, count, values);
 }
 
-void networkSortBeforeInfinities(double* values, std::int32_t count, std::int32_t room) {
-    if (count > kShortSortKernelValues && count <= kSortKernelValues &&
-        room >= kSortKernelValues) {
-        sortSixtyFour(values);
+void networkSortInRoom(double* values, std::int32_t count, std::int32_t room) {
+    if (count <= kHalf && blockFor(count) <= room) {
+        sortPaddedInPlace(values, count, blockFor(count));
         return;
     }
     networkSort(values, count);

@@ -17,10 +17,10 @@ constexpr std::int32_t kNetworkSortMaxValues = 128;
 // Sorts values[0, count) ascending, count <= kNetworkSortMaxValues, no NaN.
 void networkSort(double* values, std::int32_t count);
 
-// networkSort for values[0, count) followed by +infinity up to
-// values[room - 1]: where the values take the 64-value kernel and that room
-// holds its block, the block is sorted where it lies, with no copy.
-void networkSortBeforeInfinities(double* values, std::int32_t count, std::int32_t room);
+// networkSort for values[0, count) where values[count, room) may be
+// overwritten: where the block that sorts them fits in room, they are padded
+// with +infinity there and sorted where they lie, with no copy.
+void networkSortInRoom(double* values, std::int32_t count, std::int32_t room);
 
 }  // namespace kelvara
 

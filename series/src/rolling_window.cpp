@@ -146,7 +146,7 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point, std::int3
     for (std::int32_t l = point + 1; l < n_; ++l) {
         *out++ = plainSlope(first[l], first[point], l, point);
     }
-    takeRanks(&band, pointSlopes_, count, ranks, 0);
+    takeRanks(&band, pointSlopes_, count, n_, ranks, 0);
     keep(slot, band);
 }
 
@@ -208,7 +208,7 @@ double RollingWindow::advance(const double* first) {
     if (specialSamples_ > 0 ||
         !guessRange(bandOf(slotOf(count - 1)), ranks, width_, &low, &high) ||
         !fillBandWithin(&newest, first, n_, count, ranks, low, high, nearbySlopes_)) {
-        takeRanks(&newest, enteringSlopes_, count, ranks, 0);
+        takeRanks(&newest, enteringSlopes_, count, n_, ranks, 0);
     }
     keep(oldestSlot_, newest);
     oldestSlot_ = nextSlot(oldestSlot_);
@@ -240,7 +240,7 @@ double RollingWindow::advanceWholeOrders(const double* first, double leaving, do
     SlopeBand newest = bandOf(oldestSlot_);
     // Its row past the values is all +infinity.
     std::memcpy(newest.values, enteringSlopes_, static_cast<std::size_t>(count) * sizeof(double));
-    networkSortBeforeInfinities(newest.values, count, capacity_ - kWholeOrderLead);
+    networkSortInRoom(newest.values, count, capacity_ - kWholeOrderLead);
     newest.size = count;
     newest.below = 0;
     keep(oldestSlot_, newest);

@@ -43,19 +43,21 @@ RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead) {
     return {std::max(0, end - width), end};
 }
 
-void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
-               std::int32_t offset) {
-    if (!containsNaN(slopes, count)) return takeNumberRanks(band, slopes, count, ranks, offset);
+void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, std::int32_t room,
+               RankRange ranks, std::int32_t offset) {
+    if (!containsNaN(slopes, count)) {
+        return takeNumberRanks(band, slopes, count, room, ranks, offset);
+    }
     orderRanks(slopes, count, ranks.first, ranks.end, slopeOrder);
     keepRanks(band, slopes, ranks, offset);
 }
 
-void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
-                     std::int32_t offset) {
+void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::int32_t room,
+                     RankRange ranks, std::int32_t offset) {
     // Without NaN, slopeOrder is the numeric order, which sorts faster; a
     // few slopes faster still all together by the network.
     if (count <= kNetworkSortMaxValues) {
-        networkSort(slopes, count);
+        networkSortInRoom(slopes, count, room);
     } else {
         orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
     }

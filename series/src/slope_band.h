@@ -53,14 +53,15 @@ struct RankRange {
 // the middle, placed as lead says.
 RankRange bandRanks(std::int32_t count, std::int32_t width, BandLead lead);
 
-// Puts ranks [first, end) of slopes[0, count) (rearranged) into the band,
-// which then holds ranks [first + offset, end + offset) of the point's.
-void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
-               std::int32_t offset);
+// Puts ranks [first, end) of slopes[0, count) (rearranged; room doubles,
+// the places past count free to overwrite) into the band, which then holds
+// ranks [first + offset, end + offset) of the point's.
+void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, std::int32_t room,
+               RankRange ranks, std::int32_t offset);
 
 // takeRanks for slopes known to hold no NaN.
-void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, RankRange ranks,
-                     std::int32_t offset);
+void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::int32_t room,
+                     RankRange ranks, std::int32_t offset);
 
 // Where the band's values put the ranks, widened by a quarter of the width
 // either way: a guess, from the spacing of the values held; false when the
@@ -81,21 +82,22 @@ constexpr std::int32_t kRangeAttempts = 3;
 constexpr double kRangeWidening = 2.0;
 
 // Fills the band with the ranks [first, end) of a point's slopes, which
-// hold no NaN, from those that gather(low, high) puts in nearby, once they
-// hold all those
-// ranks: a range that misses some is widened by the missing ranks and a
-// quarter of the band more, at twice the spacing of the slopes inside.
+// hold no NaN, from those that gather(low, high) puts in nearby (room
+// doubles), once they hold all those ranks: a range that misses some is
+// widened by the missing ranks and a quarter of the band more, at twice the
+// spacing of the slopes inside.
 // Returns false, the band unchanged, when no attempt held them.
 template <typename Gather>
 bool fillBandInRange(SlopeBand* band, RankRange ranks, double low, double high, double* nearby,
-                     Gather gather) {
+                     std::int32_t room, Gather gather) {
     for (std::int32_t attempt = 0; attempt < kRangeAttempts; ++attempt) {
         const GatheredSlopes inside = gather(low, high);
         const bool lowEnough = inside.under <= ranks.first;
         const bool highEnough = ranks.end <= inside.under + inside.kept;
         if (lowEnough && highEnough) {
-            takeNumberRanks(band, nearby, inside.kept,
-                      {ranks.first - inside.under, ranks.end - inside.under}, inside.under);
+            takeNumberRanks(band, nearby, inside.kept, room,
+                            {ranks.first - inside.under, ranks.end - inside.under},
+                            inside.under);
             return true;
         }
         const double spacing = (high - low) / (inside.kept > 1 ? inside.kept : 1);
