@@ -22,6 +22,13 @@ void networkSort(double* values, std::int32_t count);
 // with +infinity there and sorted where they lie, with no copy.
 void networkSortInRoom(double* values, std::int32_t count, std::int32_t room);
 
+// Places [from, end) of values[0, count) sorted, count <= 128, in order
+// into out, values[0, room) free to overwrite: where room holds two blocks
+// of the 64-value kernel and their end (more than 128), those are sorted
+// where they lie and only the places wanted merged.
+void networkRanksInRoom(double* values, std::int32_t count, std::int32_t room,
+                        std::int32_t from, std::int32_t end, double* out);
+
 }  // namespace kelvara
 
 #endif

@@ -57,10 +57,12 @@ void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::i
     // Without NaN, slopeOrder is the numeric order, which sorts faster; a
     // few slopes faster still all together by the network.
     if (count <= kNetworkSortMaxValues) {
-        networkSortInRoom(slopes, count, room);
-    } else {
-        orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
+        networkRanksInRoom(slopes, count, room, ranks.first, ranks.end, band->values);
+        band->size = ranks.end - ranks.first;
+        band->below = ranks.first + offset;
+        return;
     }
+    orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
     keepRanks(band, slopes, ranks, offset);
 }
 
