@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "estimation/slope_arithmetic.h"
+#include "network_sort.h"
 
 namespace kelvara {
 
@@ -90,14 +91,34 @@ constexpr double kRangeWidening = 2.0;
 template <typename Gather>
 bool fillBandInRange(SlopeBand* band, RankRange ranks, double low, double high, double* nearby,
                      std::int32_t room, Gather gather) {
+    const auto holdsRanks = [ranks](const GatheredSlopes& gathered) {
+        return gathered.under <= ranks.first && ranks.end <= gathered.under + gathered.kept;
+    };
+    const auto take = [&](const GatheredSlopes& gathered) {
+        takeNumberRanks(band, nearby, gathered.kept, room,
+                        {ranks.first - gathered.under, ranks.end - gathered.under},
+                        gathered.under);
+    };
     for (std::int32_t attempt = 0; attempt < kRangeAttempts; ++attempt) {
-        const GatheredSlopes inside = gather(low, high);
+        GatheredSlopes inside = gather(low, high);
         const bool lowEnough = inside.under <= ranks.first;
         const bool highEnough = ranks.end <= inside.under + inside.kept;
         if (lowEnough && highEnough) {
-            takeNumberRanks(band, nearby, inside.kept, room,
-                            {ranks.first - inside.under, ranks.end - inside.under},
-                            inside.under);
+            if (inside.kept > kNetworkSortMaxValues) {
+                // More than the networks sort: first the ranks' share of
+                // the range, with a band's width more either way.
+                const double share = (high - low) / inside.kept;
+                const std::int32_t spare = ranks.end - ranks.first;
+                const GatheredSlopes near =
+                    gather(low + share * (ranks.first - inside.under - spare),
+                           low + share * (ranks.end - inside.under + spare));
+                if (holdsRanks(near)) {
+                    take(near);
+                    return true;
+                }
+                inside = gather(low, high);
+            }
+            take(inside);
             return true;
         }
         const double spacing = (high - low) / (inside.kept > 1 ? inside.kept : 1);
