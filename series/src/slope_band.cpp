@@ -66,6 +66,19 @@ void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::i
     keepRanks(band, slopes, ranks, offset);
 }
 
+void takeNegatedRanks(SlopeBand* band, double* negations, std::int32_t count,
+                      std::int32_t room, RankRange ranks, std::int32_t offset) {
+    // Rank r of the slopes is rank count - 1 - r of their negations.
+    takeNumberRanks(band, negations, count, room, {count - ranks.end, count - ranks.first}, 0);
+    double* const values = band->values;
+    for (std::int32_t i = 0, j = band->size - 1; i <= j; ++i, --j) {
+        const double low = -values[j];
+        values[j] = -values[i];
+        values[i] = low;
+    }
+    band->below = ranks.first + offset;
+}
+
 bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
                 double* high) {
     if (band.size < 2) return false;

@@ -64,14 +64,18 @@ void takeRanks(SlopeBand* band, double* slopes, std::int32_t count, std::int32_t
 void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::int32_t room,
                      RankRange ranks, std::int32_t offset);
 
+// takeNumberRanks from negations[0, count), the slopes negated.
+void takeNegatedRanks(SlopeBand* band, double* negations, std::int32_t count,
+                      std::int32_t room, RankRange ranks, std::int32_t offset);
+
 // Where the band's values put the ranks, widened by a quarter of the width
 // either way: a guess, from the spacing of the values held; false when the
 // band cannot tell (fewer than two values, or a range that is not finite).
 bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
                 double* high);
 
-// A point's slopes in a range [low, high): kept of them gathered, under
-// more below low.
+// A point's slopes in a range [low, high): kept of them gathered (as
+// their negations), under more below low.
 struct GatheredSlopes {
     std::int32_t kept;
     std::int32_t under;
@@ -83,8 +87,8 @@ constexpr std::int32_t kRangeAttempts = 3;
 constexpr double kRangeWidening = 2.0;
 
 // Fills the band with the ranks [first, end) of a point's slopes, which
-// hold no NaN, from those that gather(low, high) puts in nearby (room
-// doubles), once they hold all those ranks: a range that misses some is
+// hold no NaN, from the negations of those that gather(low, high) puts in
+// nearby (room doubles), once they hold all those ranks: a range that misses some is
 // widened by the missing ranks and a quarter of the band more, at twice the
 // spacing of the slopes inside.
 // Returns false, the band unchanged, when no attempt held them.
@@ -95,9 +99,9 @@ bool fillBandInRange(SlopeBand* band, RankRange ranks, double low, double high, 
         return gathered.under <= ranks.first && ranks.end <= gathered.under + gathered.kept;
     };
     const auto take = [&](const GatheredSlopes& gathered) {
-        takeNumberRanks(band, nearby, gathered.kept, room,
-                        {ranks.first - gathered.under, ranks.end - gathered.under},
-                        gathered.under);
+        takeNegatedRanks(band, nearby, gathered.kept, room,
+                         {ranks.first - gathered.under, ranks.end - gathered.under},
+                         gathered.under);
     };
     for (std::int32_t attempt = 0; attempt < kRangeAttempts; ++attempt) {
         GatheredSlopes inside = gather(low, high);

@@ -12,7 +12,6 @@ bool fillBandWithin(SlopeBand* band, const double* first, std::int32_t n, std::i
         // is -s > -to, that is -s >= nextAbove(-to).
         const InsideSlopes inside =
             pointSlopesInside(first, n, point, nextAbove(-to), nextAbove(-from), nearby);
-        for (std::int32_t i = 0; i < inside.kept; ++i) nearby[i] = -nearby[i];
         return GatheredSlopes{inside.kept, inside.atOrAbove};
     });
 }

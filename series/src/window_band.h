@@ -8,7 +8,8 @@
 //
 // The kernel's slope of point j to l is fl(fl(x[l] - x[j]) / (j - l)) for
 // the window x stored oldest first, the negation of the band's slope of the
-// pair but for the sign of a zero; the range is negated to match. Only for
+// pair but for the sign of a zero; the range is negated to match, and the
+// band takes the negations of the slopes gathered. Only for
 // windows whose samples are all finite and below 2^1021 in magnitude (no
 // NaN slope, no difference that overflows).
 
