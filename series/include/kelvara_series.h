@@ -28,10 +28,10 @@
  * from scratch one by one (for small windows that is faster).
  *
  * Memory. An incremental state of n = window points holds at most
- * n * (n + 31) doubles up to 128 points (every slope of every point, in
- * rows of whole cache lines: for n = 64: 49 KB; for n = 128: 0.16 MB),
- * n * 41 doubles from 129 to 511 points, n * 73 from 512 (for n = 256:
- * 84 KB; for n = 1024: 0.6 MB; for n = 8192: 4.8 MB), each with 64 bytes
+ * n * (n + 34) doubles up to 128 points (every slope of every point, in
+ * rows of whole cache lines: for n = 64: 50 KB; for n = 128: 0.17 MB),
+ * n * 44 doubles from 129 to 511 points, n * 76 from 512 (for n = 256:
+ * 90 KB; for n = 1024: 0.6 MB; for n = 8192: 5.0 MB), each with 64 bytes
  * more for that alignment; for other window sizes a state is 3 * n
  * doubles. A stream holds one state and 2 * n samples; the rolling
  * function one state per thread.
