@@ -16,13 +16,15 @@
 // A step moves one slope in every band. A whole order takes the entering
 // slope in place of the leaving one in one pass (ordered_replace.h); it
 // holds no NaN, so while a special sample is in the window the orders are
-// left and built again once none is. A band whose middle left it is kept as
-// it is while the end nearest its middle puts the point's median outside
-// the bracket of the medians' middle (middle_of_medians.h), which is all
-// the result needs of that point; only otherwise is it filled again from
+// left and built again once none is. For other bands one branch-free pass
+// over their ends settles the slopes that fall outside them, and only the
+// bands listed there take their slopes in order. A point whose band's
+// counts and ends put its median outside the bracket of the medians'
+// middle (middle_of_medians.h) is left so, which is all the result needs
+// of it; a band that lost its middle and cannot do so is filled again from
 // the window, from the slopes in the range its former values suggest
-// (window_band.h). The entering point's band is taken from its slopes to
-// the others, guided by its neighbour's.
+// (window_band.h). The entering point's band is taken the same way, guided
+// by its neighbour's.
 // The result is the median of the point medians. Zeros at both middle
 // ranks leave its sign to the sort of the medians, which is followed to the
 // middle from the bands' medians. A window with a sample that is not finite
