@@ -134,7 +134,7 @@ void RollingWindow::fillPoint(const double* first, std::int32_t point, std::int3
     const RankRange ranks = bandRanks(count, width_, lead);
     double low = 0.0;
     double high = 0.0;
-    if (!wholeOrder_ && specialSamples_ == 0 && guessRange(guide, ranks, width_, &low, &high) &&
+    if (!wholeOrder_ && specialSamples_ == 0 && guessRange(guide, ranks, &low, &high) &&
         fillBandWithin(&band, first, n_, point, ranks, low, high, nearbySlopes_)) {
         keep(slot, band);
         return;
@@ -206,7 +206,7 @@ double RollingWindow::advance(const double* first) {
     double low = 0.0;
     double high = 0.0;
     if (specialSamples_ > 0 ||
-        !guessRange(bandOf(slotOf(count - 1)), ranks, width_, &low, &high) ||
+        !guessRange(bandOf(slotOf(count - 1)), ranks, &low, &high) ||
         !fillBandWithin(&newest, first, n_, count, ranks, low, high, nearbySlopes_)) {
         takeRanks(&newest, enteringSlopes_, count, n_, ranks, 0);
     }

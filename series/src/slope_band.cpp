@@ -79,12 +79,11 @@ void takeNegatedRanks(SlopeBand* band, double* negations, std::int32_t count,
     band->below = ranks.first + offset;
 }
 
-bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
-                double* high) {
+bool guessRange(const SlopeBand& band, RankRange ranks, double* low, double* high) {
     if (band.size < 2) return false;
     const double least = band.values[0];
     const double spacing = (band.values[band.size - 1] - least) / (band.size - 1);
-    const double margin = 0.25 * static_cast<double>(width);
+    constexpr auto margin = static_cast<double>(kGuessMarginRanks);
     *low = least + (ranks.first - band.below - margin) * spacing;
     *high = least + (ranks.end - band.below + margin) * spacing;
     return std::isfinite(*low) && std::isfinite(*high);

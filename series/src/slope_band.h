@@ -68,11 +68,15 @@ void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::i
 void takeNegatedRanks(SlopeBand* band, double* negations, std::int32_t count,
                       std::int32_t room, RankRange ranks, std::int32_t offset);
 
-// Where the band's values put the ranks, widened by a quarter of the width
+// Ranks a guessed range reaches beyond those wanted, either way: a wider
+// range is gathered in one pass more often, at the cost of sorting more
+// (measured).
+constexpr std::int32_t kGuessMarginRanks = 12;
+
+// Where the band's values put the ranks, widened by kGuessMarginRanks
 // either way: a guess, from the spacing of the values held; false when the
 // band cannot tell (fewer than two values, or a range that is not finite).
-bool guessRange(const SlopeBand& band, RankRange ranks, std::int32_t width, double* low,
-                double* high);
+bool guessRange(const SlopeBand& band, RankRange ranks, double* low, double* high);
 
 // A point's slopes in a range [low, high): kept of them gathered (as
 // their negations), under more below low.
