@@ -147,22 +147,24 @@ void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket&
     kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
 }
 
-// 64-bit Windows takes the SSE2 sorts, as it takes the SSE2 lane kernel:
-// registers of values and their partners spill.
-void sortSixtyFourAvx(double* values) {
+// The sort of kRows registers; 64-bit Windows takes the SSE2 sort instead,
+// as it takes the SSE2 lane kernel: registers of values and their partners
+// spill.
+template <int kRows, void (*kSse2Sort)(double*)>
+void sortRegistersOrSse2(double* values) {
 #if defined(_WIN64)
-    sortSixtyFourSse2(values);
+    kSse2Sort(values);
 #else
-    kernels::sortSixtyFour<AvxLanes>(values);
+    kernels::sortRegisters<AvxLanes, kRows>(values);
 #endif
 }
 
+void sortSixtyFourAvx(double* values) {
+    sortRegistersOrSse2<kSortKernelValues / 4, sortSixtyFourSse2>(values);
+}
+
 void sortThirtyTwoAvx(double* values) {
-#if defined(_WIN64)
-    sortThirtyTwoSse2(values);
-#else
-    kernels::sortThirtyTwo<AvxLanes>(values);
-#endif
+    sortRegistersOrSse2<kShortSortKernelValues / 4, sortThirtyTwoSse2>(values);
 }
 
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,

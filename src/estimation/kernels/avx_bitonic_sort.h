@@ -18,7 +18,6 @@
 #include <immintrin.h>
 
 #include "estimation/rank_networks.h"
-#include "estimation/sixty_four_sort.h"
 
 namespace kelvara {
 namespace kernels {
@@ -111,16 +110,6 @@ void sortRegisters(double* values) {
     bitonic::mergeBitonic<Lanes, kRows / 2>(merged);
 #pragma GCC unroll 16
     for (int i = 0; i < kRows; ++i) Lanes::store(values + 4 * i, merged[i]);
-}
-
-template <typename Lanes>
-void sortSixtyFour(double* values) {
-    sortRegisters<Lanes, kSortKernelValues / 4>(values);
-}
-
-template <typename Lanes>
-void sortThirtyTwo(double* values) {
-    sortRegisters<Lanes, kShortSortKernelValues / 4>(values);
 }
 
 }  // namespace kernels
