@@ -24,12 +24,17 @@ void orderRanks(double* slopes, std::int32_t count, std::int32_t first, std::int
     std::sort(from, to, order);
 }
 
+// The band holds ranks [first + offset, end + offset), its values in place.
+void holdRanks(SlopeBand* band, RankRange ranks, std::int32_t offset) {
+    band->size = ranks.end - ranks.first;
+    band->below = ranks.first + offset;
+}
+
 // The band takes ranks [first, end) of slopes placed in order there.
 void keepRanks(SlopeBand* band, const double* slopes, RankRange ranks, std::int32_t offset) {
     std::memcpy(band->values, slopes + ranks.first,
                 static_cast<std::size_t>(ranks.end - ranks.first) * sizeof(double));
-    band->size = ranks.end - ranks.first;
-    band->below = ranks.first + offset;
+    holdRanks(band, ranks, offset);
 }
 
 }  // namespace
@@ -58,8 +63,7 @@ void takeNumberRanks(SlopeBand* band, double* slopes, std::int32_t count, std::i
     // few slopes faster still all together by the network.
     if (count <= kNetworkSortMaxValues) {
         networkRanksInRoom(slopes, count, room, ranks.first, ranks.end, band->values);
-        band->size = ranks.end - ranks.first;
-        band->below = ranks.first + offset;
+        holdRanks(band, ranks, offset);
         return;
     }
     orderRanks(slopes, count, ranks.first, ranks.end, std::less<double>());
@@ -76,7 +80,7 @@ void takeNegatedRanks(SlopeBand* band, double* negations, std::int32_t count,
         values[j] = -values[i];
         values[i] = low;
     }
-    band->below = ranks.first + offset;
+    holdRanks(band, ranks, offset);
 }
 
 bool guessRange(const SlopeBand& band, RankRange ranks, double* low, double* high) {
