@@ -21,6 +21,11 @@ constexpr std::int64_t kBandStepsMin = 4096;
 // Points whose merge levels run together, while their keys and counts
 // (16 bytes a point, twice) stay in a core's cache.
 constexpr std::int64_t kCacheBlockPoints = 16384;
+// Points sorted by their pairwise orders before the first merge level: a
+// group of this many costs about as much as kGroupLevels merge levels of
+// one point, whose steps each carry far more work than one comparison.
+constexpr std::int32_t kGroupLevels = 3;
+constexpr std::int32_t kGroupPoints = 1 << kGroupLevels;
 
 // How the merge orders two keys. Where the window's differences are exact
 // (Exact), keys closer than margin are ordered by the exact comparison of
@@ -99,6 +104,25 @@ inline bool leftFirst(const MergeContext& context, double left, double right,
     return TiesBelow ? left <= right : left < right;
 }
 
+// leftFirst for the points at places il and jr of a merge's input; their
+// positions are read only for the rare exact comparison.
+template <bool Exact, bool TiesBelow>
+inline bool leftFirstAt(const MergeContext& context, const MergeArrays& a, std::int32_t il,
+                        std::int32_t jr) {
+    const double left = a.keys[il];
+    const double right = a.keys[jr];
+    if (Exact) {
+        const double gap = right - left;
+        if (__builtin_expect(static_cast<long>(std::fabs(gap) <= context.margin), 0) != 0) {
+            const std::int32_t l = a.points[il].position;
+            const std::int32_t r = a.points[jr].position;
+            return quotientBelow(context.threshold, context.window[l] - context.window[r], r - l);
+        }
+        return gap > 0.0;
+    }
+    return TiesBelow ? left <= right : left < right;
+}
+
 // One output at the front of a merge. No branch on the data but for the
 // rare exact comparison (which side is taken is unpredictable): the side is
 // a mask, and a cursor of a used-up run is clamped to a readable place and
@@ -110,8 +134,7 @@ inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* 
     const std::int32_t il = i < m->middle ? i : m->middle - 1;
     // The last run of a level may have an empty right part.
     const std::int32_t jr = j < m->end ? j : m->end - 1;
-    const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[jr],
-                                                   a.points[il].position, a.points[jr].position);
+    const bool below = leftFirstAt<Exact, TiesBelow>(context, a, il, jr);
     const std::int32_t leftLeft = i < m->middle ? 1 : 0;
     const std::int32_t rightDone = j >= m->end ? 1 : 0;
     const std::int32_t takeLeft = leftLeft & (rightDone | static_cast<std::int32_t>(below));
@@ -135,8 +158,7 @@ inline void mergeStepBack(const MergeContext& context, const MergeArrays& a, Mer
     const std::int32_t i = m->iBack;
     const std::int32_t j = m->jBack;
     const std::int32_t il = i >= m->begin ? i : m->begin;
-    const bool below = leftFirst<Exact, TiesBelow>(context, a.keys[il], a.keys[j],
-                                                   a.points[il].position, a.points[j].position);
+    const bool below = leftFirstAt<Exact, TiesBelow>(context, a, il, j);
     const std::int32_t leftDone = i < m->begin ? 1 : 0;
     const std::int32_t rightLeft = j >= m->middle ? 1 : 0;
     const std::int32_t takeRight = rightLeft & (leftDone | static_cast<std::int32_t>(below));
@@ -144,6 +166,41 @@ inline void mergeStepBack(const MergeContext& context, const MergeArrays& a, Mer
     const std::int32_t from = i ^ ((i ^ j) & mask);
     // A right point is above every left one not yet taken; a left point
     // below every right one taken.
+    const std::int32_t add = (m->end - 1 - j) ^ (((i + 1 - m->begin) ^ (m->end - 1 - j)) & mask);
+    a.outKeys[m->outBack] = a.keys[from];
+    a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    --m->outBack;
+    m->iBack = i - 1 + takeRight;
+    m->jBack = j - takeRight;
+}
+
+// mergeStep for a merge of two runs of equal width that takes no more
+// than width outputs from the front: before each, fewer than width are
+// taken, so neither run is used up and no cursor needs a clamp.
+template <bool Exact, bool TiesBelow>
+inline void balancedStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t i = m->i;
+    const std::int32_t j = m->j;
+    const auto takeLeft = static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, i, j));
+    const std::int32_t mask = -takeLeft;
+    const std::int32_t from = j ^ ((i ^ j) & mask);
+    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
+    a.outKeys[m->out] = a.keys[from];
+    a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    ++m->out;
+    m->i = i + takeLeft;
+    m->j = j + 1 - takeLeft;
+}
+
+// mergeStepBack likewise: fewer than width taken from the back leaves
+// both runs unused points.
+template <bool Exact, bool TiesBelow>
+inline void balancedStepBack(const MergeContext& context, const MergeArrays& a, Merge* m) {
+    const std::int32_t i = m->iBack;
+    const std::int32_t j = m->jBack;
+    const auto takeRight = static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, i, j));
+    const std::int32_t mask = -takeRight;
+    const std::int32_t from = i ^ ((i ^ j) & mask);
     const std::int32_t add = (m->end - 1 - j) ^ (((i + 1 - m->begin) ^ (m->end - 1 - j)) & mask);
     a.outKeys[m->outBack] = a.keys[from];
     a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
@@ -164,10 +221,10 @@ void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int64_t 
         Merge x = startMerge(begin, begin + width, begin + 2 * width);
         Merge y = startMerge(begin + 2 * width, begin + 3 * width, begin + 4 * width);
         for (std::int64_t step = 0; step < width; ++step) {
-            mergeStep<Exact, TiesBelow>(context, a, &x);
-            mergeStepBack<Exact, TiesBelow>(context, a, &x);
-            mergeStep<Exact, TiesBelow>(context, a, &y);
-            mergeStepBack<Exact, TiesBelow>(context, a, &y);
+            balancedStep<Exact, TiesBelow>(context, a, &x);
+            balancedStepBack<Exact, TiesBelow>(context, a, &x);
+            balancedStep<Exact, TiesBelow>(context, a, &y);
+            balancedStepBack<Exact, TiesBelow>(context, a, &y);
         }
     }
     for (; begin < last; begin += 2 * width) {
@@ -180,6 +237,100 @@ void mergeLevel(const MergeContext& context, const MergeArrays& a, std::int64_t 
             mergeStepBack<Exact, TiesBelow>(context, a, &x);
         }
         if ((end - begin) % 2 != 0) mergeStepBack<Exact, TiesBelow>(context, a, &x);
+    }
+}
+
+// Whether the left key of a group goes first: leftFirst, or where no two
+// keys of the group lie within the margin (Screened), the plain order of
+// the keys, which leftFirst then gives too.
+template <bool Exact, bool TiesBelow, bool Screened>
+inline bool groupOrder(const MergeContext& context, double left, double right, std::int32_t l,
+                       std::int32_t r) {
+    if (Exact && Screened) return right > left;
+    return leftFirst<Exact, TiesBelow>(context, left, right, l, r);
+}
+
+// Sorts the group keys[0, Size) of the positions from start into
+// [start, start + Size) of outKeys and outPoints by the ranks its pairwise
+// orders give, every point counting its slopes below t within the group.
+// The orders are the merge's, so the group comes out as the merge levels
+// would leave it. Size is a template parameter: a full group's loops unroll.
+template <bool Exact, bool TiesBelow, bool Screened, std::int32_t Size>
+void rankGroup(const MergeContext& context, const double* keys, std::int32_t start,
+               const MergeArrays& a) {
+    std::int32_t below[kGroupPoints] = {};
+    std::int32_t rank[kGroupPoints] = {};
+    for (std::int32_t l = 0; l < Size; ++l) {
+        for (std::int32_t r = l + 1; r < Size; ++r) {
+            const auto ordered = static_cast<std::int32_t>(groupOrder<Exact, TiesBelow, Screened>(
+                context, keys[l], keys[r], start + l, start + r));
+            below[l] += ordered;
+            below[r] += ordered;
+            rank[r] += ordered;
+            rank[l] += 1 - ordered;
+        }
+    }
+    for (std::int32_t k = 0; k < Size; ++k) {
+        a.outKeys[start + rank[k]] = keys[k];
+        a.outPoints[start + rank[k]] = CountedPoint{start + k, below[k]};
+    }
+}
+
+// Whether two of the keys[0, kGroupPoints) lie within margin of each other.
+bool groupHasNearPair(const double* keys, double margin) {
+    bool near = false;
+    for (std::int32_t l = 0; l < kGroupPoints; ++l) {
+        for (std::int32_t r = l + 1; r < kGroupPoints; ++r) {
+            near |= std::fabs(keys[r] - keys[l]) <= margin;
+        }
+    }
+    return near;
+}
+
+// rankGroup for a group of Size < kGroupPoints points, the last of a pass.
+template <bool Exact, bool TiesBelow, std::int32_t Size>
+void rankShortGroup(const MergeContext& context, const double* keys, std::int32_t start,
+                    std::int32_t size, const MergeArrays& a) {
+    if (size == Size) {
+        rankGroup<Exact, TiesBelow, false, Size>(context, keys, start, a);
+    } else if constexpr (Size > 1) {
+        rankShortGroup<Exact, TiesBelow, Size - 1>(context, keys, start, size, a);
+    }
+}
+
+// The first kGroupLevels levels at once: the keys w[p] + t p of [first,
+// last) in groups of kGroupPoints consecutive positions (the last may be
+// shorter), each ranked by rankGroup.
+template <bool Exact, bool TiesBelow>
+void sortGroups(const MergeContext& context, double t, const MergeArrays& a, std::int64_t first,
+                std::int64_t last) {
+    for (std::int64_t begin = first; begin < last; begin += kGroupPoints) {
+        const auto start = static_cast<std::int32_t>(begin);
+        const std::int32_t size =
+            last - begin < kGroupPoints ? static_cast<std::int32_t>(last - begin) : kGroupPoints;
+        double keys[kGroupPoints];
+        for (std::int32_t k = 0; k < size; ++k) {
+            keys[k] = context.window[start + k] + t * static_cast<double>(start + k);
+        }
+        if (size < kGroupPoints) {
+            rankShortGroup<Exact, TiesBelow, kGroupPoints - 1>(context, keys, start, size, a);
+        } else if (!Exact || !groupHasNearPair(keys, context.margin)) {
+            rankGroup<Exact, TiesBelow, true, kGroupPoints>(context, keys, start, a);
+        } else {
+            rankGroup<Exact, TiesBelow, false, kGroupPoints>(context, keys, start, a);
+        }
+    }
+}
+
+// sortGroups for the window's kind of differences and t's sign.
+void sortGroupsAs(bool differencesExact, bool tiesBelow, const MergeContext& context, double t,
+                  const MergeArrays& arrays, std::int64_t first, std::int64_t last) {
+    if (differencesExact) {
+        sortGroups<true, false>(context, t, arrays, first, last);
+    } else if (tiesBelow) {
+        sortGroups<false, true>(context, t, arrays, first, last);
+    } else {
+        sortGroups<false, false>(context, t, arrays, first, last);
     }
 }
 
@@ -265,16 +416,16 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
     double* outKeys = pass.spareKeys;
     CountedPoint* points = pass.points;
     CountedPoint* outPoints = pass.sparePoints;
-    for (std::int32_t p = 0; p < n; ++p) {
-        keys[p] = pass.window[p] + t * static_cast<double>(p);
-        points[p] = CountedPoint{p, 0};
-    }
-    // The levels below kCacheBlockPoints run block by block, each block
-    // while it is in the cache; every block takes as many levels, so all
-    // end in the same array. The levels above run over the whole window.
     const auto count = static_cast<std::int64_t>(n);
+    sortGroupsAs(pass.differencesExact, tiesBelow, context, t,
+                 MergeArrays{keys, points, keys, points}, 0, count);
+    // The levels from kGroupPoints up to kCacheBlockPoints run block by
+    // block, each block while it is in the cache; every block takes as many
+    // levels, so all end in the same array. The levels above run over the
+    // whole window.
     std::int64_t blockLevels = 0;
-    for (std::int64_t width = 1; width < count && width < kCacheBlockPoints; width *= 2) {
+    for (std::int64_t width = kGroupPoints; width < count && width < kCacheBlockPoints;
+         width *= 2) {
         ++blockLevels;
     }
     for (std::int64_t first = 0; first < count; first += kCacheBlockPoints) {
@@ -283,7 +434,8 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
         double* toKeys = outKeys;
         CountedPoint* inPoints = points;
         CountedPoint* toPoints = outPoints;
-        for (std::int64_t level = 0, width = 1; level < blockLevels; ++level, width *= 2) {
+        for (std::int64_t level = 0, width = kGroupPoints; level < blockLevels;
+             ++level, width *= 2) {
             mergeLevelAs(pass.differencesExact, tiesBelow, context,
                          MergeArrays{inKeys, inPoints, toKeys, toPoints}, first, last, width);
             std::swap(inKeys, toKeys);
@@ -294,7 +446,7 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
         std::swap(keys, outKeys);
         std::swap(points, outPoints);
     }
-    for (std::int64_t width = std::int64_t{1} << blockLevels; width < count; width *= 2) {
+    for (std::int64_t width = kGroupPoints << blockLevels; width < count; width *= 2) {
         mergeLevelAs(pass.differencesExact, tiesBelow, context,
                      MergeArrays{keys, points, outKeys, outPoints}, 0, count, width);
         std::swap(keys, outKeys);
