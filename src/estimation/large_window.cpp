@@ -34,8 +34,8 @@
 //
 // Search. The first thresholds come from approximate medians (each from
 // an evenly spread subset of the point's slopes) of a fixed pseudo-random
-// sample of points, a few standard deviations of the middle rank either
-// side of it. Each later round places two thresholds a few standard
+// sample of points, less than one standard deviation of the middle rank
+// either side of it. Each later round places two thresholds a few standard
 // deviations (in ranks: the square root of the candidates) outside the
 // middle ranks, at the matching quantile of the sampled medians between the
 // bounds while enough of them lie there, else by linear interpolation of
@@ -67,8 +67,11 @@ constexpr std::int32_t kSamplePartners = 128;
 // more than the sample.
 constexpr std::int32_t kPointsPerSamplePartner = 128;
 // First thresholds: the sample's middle rank plus and minus this many
-// standard deviations of that rank (sqrt(sample size) / 2).
-constexpr std::int32_t kSampleSigmas = 3;
+// standard deviations of that rank (sqrt(sample size) / 2). Less than one:
+// a threshold beyond the middle costs one more pass but is a close bound
+// on the other side, and a narrow bracket spares the rounds that a wide
+// one needs after it.
+constexpr double kSampleSigmas = 0.75;
 // Later thresholds: the target ranks plus and minus this many times the
 // square root of the candidate count.
 constexpr double kSpreadPerRootCandidate = 2.0;
@@ -326,7 +329,9 @@ std::uint64_t nextRandom(std::uint64_t* state) {
 bool boundFromSample(Search* search, double* sample, double* slopes) {
     const CountingPass& pass = search->pass;
     const std::int32_t size = search->sampleSize;
-    const std::int32_t offset = (kSampleSigmas * squareRootFloor(size) + 1) / 2;
+    // At least 3: the sample has at least 64 points.
+    const auto offset =
+        static_cast<std::int32_t>(kSampleSigmas * 0.5 * squareRootFloor(size) + 0.5);
     std::uint64_t state = 0x4B656C76617261ULL ^ static_cast<std::uint32_t>(pass.n);
     for (std::int32_t k = 0; k < size; ++k) {
         const auto draw = static_cast<std::uint32_t>(nextRandom(&state) >> 32U);
