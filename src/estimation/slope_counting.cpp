@@ -58,10 +58,10 @@ struct MergeArrays {
 };
 
 // A merge of the runs [begin, middle) and [middle, end), each sorted by key,
-// earlier positions on the left, into [begin, end) of the output. Every
-// point gains the slopes below the threshold that it has with the other
-// run: a left point below a right one is below every later right one, and
-// a right point above a left one is above every earlier left one.
+// earlier positions on the left, into [begin, end) of the output. A right
+// point gains the left points that go before it: those taken before it at
+// the front, those not yet taken when it is taken at the back. Left points
+// gain nothing (their earlier points are all in their own run).
 //
 // The merge runs from both ends at once, two independent chains of
 // dependent loads: the front takes the first of the two runs' least
@@ -140,9 +140,8 @@ inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* 
     const std::int32_t takeLeft = leftLeft & (rightDone | static_cast<std::int32_t>(below));
     const std::int32_t mask = -takeLeft;
     const std::int32_t from = j ^ ((i ^ j) & mask);
-    // A left point is below every right one not yet taken; a right point
-    // above every left one taken.
-    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
+    // A right point goes after every left one taken.
+    const std::int32_t add = (i - m->begin) & ~mask;
     a.outKeys[m->out] = a.keys[from];
     a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
     ++m->out;
@@ -164,9 +163,8 @@ inline void mergeStepBack(const MergeContext& context, const MergeArrays& a, Mer
     const std::int32_t takeRight = rightLeft & (leftDone | static_cast<std::int32_t>(below));
     const std::int32_t mask = -takeRight;
     const std::int32_t from = i ^ ((i ^ j) & mask);
-    // A right point is above every left one not yet taken; a left point
-    // below every right one taken.
-    const std::int32_t add = (m->end - 1 - j) ^ (((i + 1 - m->begin) ^ (m->end - 1 - j)) & mask);
+    // A right point goes after every left one not yet taken.
+    const std::int32_t add = (i + 1 - m->begin) & mask;
     a.outKeys[m->outBack] = a.keys[from];
     a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
     --m->outBack;
@@ -184,7 +182,7 @@ inline void balancedStep(const MergeContext& context, const MergeArrays& a, Merg
     const auto takeLeft = static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, i, j));
     const std::int32_t mask = -takeLeft;
     const std::int32_t from = j ^ ((i ^ j) & mask);
-    const std::int32_t add = (i - m->begin) ^ (((m->end - j) ^ (i - m->begin)) & mask);
+    const std::int32_t add = (i - m->begin) & ~mask;
     a.outKeys[m->out] = a.keys[from];
     a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
     ++m->out;
@@ -201,7 +199,7 @@ inline void balancedStepBack(const MergeContext& context, const MergeArrays& a, 
     const auto takeRight = static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, i, j));
     const std::int32_t mask = -takeRight;
     const std::int32_t from = i ^ ((i ^ j) & mask);
-    const std::int32_t add = (m->end - 1 - j) ^ (((i + 1 - m->begin) ^ (m->end - 1 - j)) & mask);
+    const std::int32_t add = (i + 1 - m->begin) & mask;
     a.outKeys[m->outBack] = a.keys[from];
     a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
     --m->outBack;
@@ -252,7 +250,8 @@ inline bool groupOrder(const MergeContext& context, double left, double right, s
 
 // Sorts the group keys[0, Size) of the positions from start into
 // [start, start + Size) of outKeys and outPoints by the ranks its pairwise
-// orders give, every point counting its slopes below t within the group.
+// orders give, every point counting the earlier points of the group that
+// go before it.
 // The orders are the merge's, so the group comes out as the merge levels
 // would leave it. Size is a template parameter: a full group's loops unroll.
 template <bool Exact, bool TiesBelow, bool Screened, std::int32_t Size>
@@ -264,7 +263,6 @@ void rankGroup(const MergeContext& context, const double* keys, std::int32_t sta
         for (std::int32_t r = l + 1; r < Size; ++r) {
             const auto ordered = static_cast<std::int32_t>(groupOrder<Exact, TiesBelow, Screened>(
                 context, keys[l], keys[r], start + l, start + r));
-            below[l] += ordered;
             below[r] += ordered;
             rank[r] += ordered;
             rank[l] += 1 - ordered;
@@ -451,6 +449,12 @@ const CountedPoint* countSlopesBelow(const CountingPass& pass, double t) {
                      MergeArrays{keys, points, outKeys, outPoints}, 0, count, width);
         std::swap(keys, outKeys);
         std::swap(points, outPoints);
+    }
+    // A point at rank k in the order, at position p, with e earlier points
+    // before it has k - e later points before it, so n - 1 - p - (k - e)
+    // later ones after it: its slopes below t number e + n - 1 - p - k + e.
+    for (std::int32_t k = 0; k < n; ++k) {
+        points[k].below = 2 * points[k].below + (n - 1 - points[k].position) - k;
     }
     // At t = 0 the keys are the samples, whose order is the slopes' signs
     // exactly: there is no band.

@@ -11,7 +11,9 @@
 // so the number of point j's slopes below t is the number of earlier points
 // with a smaller key plus the number of later points with a larger key. A
 // bottom-up merge sort by the double keys w[p] + t p, in position order,
-// counts both for every point. Keys closer than a small stated bound may be
+// counts the first for every point (its first levels rank small groups by
+// their pairwise orders instead); the second follows from it, the point's
+// position and its rank in the sorted keys. Keys closer than a small stated bound may be
 // ordered wrongly by their doubles:
 //   - where every difference is exact (ComparableWindow::differencesExact),
 //     such pairs are ordered in the merge by the exact comparison, which is
@@ -29,8 +31,9 @@
 
 namespace kelvara {
 
-// A point during a counting pass: its position and how many of its slopes
-// are below the threshold among the points merged with it so far.
+// A point of a counting pass: its position and, once the pass returns, how
+// many of its slopes are below the threshold (during the merge: how many
+// of the earlier points merged with it so far go before it).
 struct CountedPoint {
     std::int32_t position;
     std::int32_t below;
