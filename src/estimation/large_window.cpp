@@ -55,13 +55,14 @@ namespace {
 
 // Approximate medians of one sampled point per kPointsPerSample (at least
 // kMinSampleSize, at most kMaxSampleSize points), each from about
-// kSamplePartners of its slopes, set the first thresholds. Below about
-// 16,000 points more partners cost more in the sample's scalar slopes and
-// selections than they save in counting passes.
+// kSamplePartners of its slopes, set the first thresholds. Up to a few
+// thousand points more partners cost more in the sample's scalar slopes
+// and selections than they save in counting passes; much fewer make the
+// medians of windows of widely mixed magnitudes too rough.
 constexpr std::int32_t kPointsPerSample = 16;
 constexpr std::int32_t kMinSampleSize = 64;
 constexpr std::int32_t kMaxSampleSize = 512;
-constexpr std::int32_t kSamplePartners = 128;
+constexpr std::int32_t kSamplePartners = 48;
 // Larger windows give each sampled point at least n / this many partners:
 // a sharper first bracket saves counting passes, each of which costs far
 // more than the sample.
