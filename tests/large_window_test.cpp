@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "reference/estimators.h"
 #include "test_support.h"
@@ -253,6 +254,70 @@ TEST(SlopeCounting, CountsEveryPointsSlopesBelowTheThreshold) {
                         << ", t = " << t;
                 }
                 for (std::size_t j = 0; j < n; ++j) ASSERT_EQ(seen[j], 1) << name << ", n = " << n;
+            }
+        }
+    }
+}
+
+// The counts of one pass at t against the plain count of every point, each
+// point seen once.
+void expectPassCounts(const std::vector<double>& window, double t, const std::string& name) {
+    const std::size_t n = window.size();
+    const auto count = static_cast<std::int32_t>(n);
+    kelvara::ComparableWindow comparable{0.0, false, 0};
+    ASSERT_TRUE(kelvara::windowSlopesAreComparable(window.data(), count, &comparable)) << name;
+    std::vector<double> keys(n);
+    std::vector<double> spareKeys(n);
+    std::vector<kelvara::CountedPoint> points(n);
+    std::vector<kelvara::CountedPoint> sparePoints(n);
+    const kelvara::CountingPass pass{window.data(), count, comparable.magnitude,
+                                     comparable.differencesExact, keys.data(), spareKeys.data(),
+                                     points.data(), sparePoints.data()};
+    const kelvara::CountedPoint* counted = kelvara::countSlopesBelow(pass, t);
+    if (counted == nullptr) return;  // too tied at t: refused, not wrong
+    std::vector<int> seen(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto j = static_cast<std::size_t>(counted[k].position);
+        ASSERT_LT(j, n) << name;
+        ++seen[j];
+        ASSERT_EQ(counted[k].below, plainCountBelow(window, j, t))
+            << name << ", point " << j << std::hexfloat << ", t = " << t;
+    }
+    for (std::size_t j = 0; j < n; ++j) ASSERT_EQ(seen[j], 1) << name;
+}
+
+// Lines whose pairs' slopes equal t exactly, so that whole groups of
+// neighbouring keys tie or lie within the margin of each other: the first
+// levels must order them as the exact comparison does (or leave them to
+// the band), at t on the line's slope and beside it, in full groups and
+// in the short group at a window's end, some points moved off the line.
+TEST(SlopeCounting, CountsGroupsOfTiedKeys) {
+    struct Line {
+        const char* name;
+        double start;
+        double step;  // per position; slopes are -step
+    };
+    const Line lines[] = {
+        {"integers", 1000.0, 3.0},
+        {"cents", 100.0, 0.25},
+        {"falling cents", 250.0, -0.5},
+        {"rounded tenths", 3.0, 0.1},  // differences not all exact
+    };
+    for (const Line& line : lines) {
+        for (std::size_t n : {8U, 9U, 15U, 16U, 17U, 31U, 64U, 100U}) {
+            for (std::size_t moved : {0U, 1U, 3U}) {
+                std::vector<double> window(n);
+                for (std::size_t p = 0; p < n; ++p) {
+                    window[p] = line.start + line.step * static_cast<double>(p);
+                }
+                std::mt19937_64 rng(n * 7 + moved);
+                for (std::size_t k = 0; k < moved; ++k) window[rng() % n] += 0.5;
+                const double slope = -line.step;
+                for (double t : {slope, up(slope), down(slope), 0.5 * slope}) {
+                    expectPassCounts(window, t,
+                                     std::string(line.name) + ", n = " + std::to_string(n) +
+                                         ", moved " + std::to_string(moved));
+                }
             }
         }
     }
