@@ -331,8 +331,7 @@ bool boundFromSample(Search* search, double* sample, double* slopes) {
     const CountingPass& pass = search->pass;
     const std::int32_t size = search->sampleSize;
     // At least 3: the sample has at least 64 points.
-    const auto offset =
-        static_cast<std::int32_t>(kSampleSigmas * 0.5 * squareRootFloor(size) + 0.5);
+    const auto offset = static_cast<std::int32_t>(kSampleSigmas * 0.5 * squareRootFloor(size));
     std::uint64_t state = 0x4B656C76617261ULL ^ static_cast<std::uint32_t>(pass.n);
     for (std::int32_t k = 0; k < size; ++k) {
         const auto draw = static_cast<std::uint32_t>(nextRandom(&state) >> 32U);
