@@ -383,6 +383,29 @@ TEST(LargeWindowPath, MatchesTheReferenceOnSmallWindowsItTakes) {
     }
 }
 
+// The path called directly on cents walks of the sizes its search is tuned
+// for: it takes every one (no search gives up) and gives the reference's
+// bits.
+TEST(LargeWindowPath, MatchesTheReferenceOnLargeWindows) {
+    for (std::size_t n : {450U, 1024U, 1500U}) {
+        for (std::uint64_t seed = 1; seed <= 3; ++seed) {
+            std::mt19937_64 rng(seed * 7777 + n);
+            const auto window = window_kinds::centsWalk(rng, n);
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            double slope = 0.0;
+            ASSERT_TRUE(kelvara::largeWindowRepeatedMedian(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(),
+                pointMedians.data(), kCountingHeap, &slope))
+                << "n = " << n << ", seed " << seed;
+            const double expected = estimate<ReferenceEstimator>(window);
+            ASSERT_TRUE(sameResult(slope, expected))
+                << "n = " << n << ", seed " << seed << ": " << describe(slope)
+                << ", reference " << describe(expected);
+        }
+    }
+}
+
 // Most points of an exact line with outliers share the line's slope as
 // their median: the bounds close on that one value.
 TEST(LargeWindowPath, ResolvesAMiddleThatManyPointsShare) {

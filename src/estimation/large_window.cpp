@@ -35,9 +35,10 @@
 // Search. The first thresholds come from approximate medians (each from
 // an evenly spread subset of the point's slopes) of a fixed pseudo-random
 // sample of points, less than one standard deviation of the middle rank
-// either side of it. Each later round places two thresholds a few standard
-// deviations (in ranks: the square root of the candidates) outside the
-// middle ranks, at the matching quantile of the sampled medians between the
+// either side of it. Each later round places two thresholds (or only the
+// farther one, when moving it alone likely leaves few enough candidates) a
+// few standard deviations (in ranks: the square root of the candidates)
+// outside the middle ranks, at the matching quantile of the sampled medians between the
 // bounds while enough of them lie there, else by linear interpolation of
 // the ranks between the bounds (a bound that keeps being kept pulls the
 // estimate towards it, as in the Illinois variant of regula falsi). A
@@ -394,6 +395,27 @@ void boundTiedValue(Search* search, double* slopes) {
     }
 }
 
+// The bounds a round moves.
+struct RoundSides {
+    bool low;
+    bool high;
+};
+
+// Both bounds, unless moving only the one with more candidates between it
+// and the middle ranks, to spread ranks from them, leaves few enough
+// candidates even when it lands twice as far out: then one pass does the
+// round's work.
+RoundSides roundSides(const Search& search, double spread) {
+    const std::int32_t candidates = candidateCount(search);
+    const std::int32_t lowSide = search.lowerTarget - search.settledBelow;
+    const std::int32_t highSide = search.pass.n - 1 - search.upperTarget - search.settledAbove;
+    const std::int32_t farSide = lowSide > highSide ? lowSide : highSide;
+    if (static_cast<double>(candidates - farSide) + 2.0 * spread > search.finalCandidates) {
+        return RoundSides{true, true};
+    }
+    return RoundSides{lowSide >= highSide, lowSide < highSide};
+}
+
 // Narrows the bounds until few candidates are left or the bounds hold one
 // value; gives up after kMaxPasses passes or two rounds without progress.
 void narrow(Search* search, double* slopes) {
@@ -403,11 +425,16 @@ void narrow(Search* search, double* slopes) {
         const std::int32_t before = candidateCount(*search);
         const double spread =
             kSpreadPerRootCandidate * static_cast<double>(squareRootFloor(before) + 1);
-        const double lowT = interpolatedThreshold(*search, search->lowerTarget - spread);
-        if (!std::isnan(lowT)) tryThreshold(search, lowT);
-        const double highT =
-            interpolatedThreshold(*search, search->upperTarget + 1 + spread);
-        if (!std::isnan(highT)) tryThreshold(search, highT);
+        const RoundSides sides = roundSides(*search, spread);
+        if (sides.low) {
+            const double lowT = interpolatedThreshold(*search, search->lowerTarget - spread);
+            if (!std::isnan(lowT)) tryThreshold(search, lowT);
+        }
+        if (sides.high) {
+            const double highT =
+                interpolatedThreshold(*search, search->upperTarget + 1 + spread);
+            if (!std::isnan(highT)) tryThreshold(search, highT);
+        }
         if (candidateCount(*search) < before - before / kStallShare) {
             stalledRounds = 0;
         } else {
