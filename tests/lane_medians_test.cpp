@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "estimation/kernel_choice.h"
 #include "estimation/rank_networks.h"
@@ -58,6 +62,94 @@ TEST(PointMedianNetwork, FindsBothMiddleRanksOfEveryZeroOneInput) {
                 << "n = " << n << ", pattern " << p;
             ASSERT_EQ(values[static_cast<std::size_t>(network.upperOut)], rankValue(upperRank))
                 << "n = " << n << ", pattern " << p;
+        }
+    }
+}
+
+// The comparators that read each register, in their order.
+std::vector<std::vector<std::pair<int, int>>> readersByRegister(
+    const kelvara::RankNetwork& network, int n) {
+    std::vector<std::vector<std::pair<int, int>>> readers(static_cast<std::size_t>(n));
+    for (int c = 0; c < network.size; ++c) {
+        const std::pair<int, int> comparator{network.comparators[c].low,
+                                             network.comparators[c].high};
+        readers[static_cast<std::size_t>(comparator.first)].push_back(comparator);
+        readers[static_cast<std::size_t>(comparator.second)].push_back(comparator);
+    }
+    return readers;
+}
+
+// A reordering in which every register meets its comparators in the same
+// order computes the same values in every register: the same comparators,
+// each register's readers unchanged, the same outputs, and bit for bit the
+// same registers on inputs with ties, zeros of both signs and infinities.
+TEST(FewLiveValuesOrder, KeepsEveryRegistersComparatorsAndValues) {
+    std::mt19937_64 rng(17);
+    const double pool[] = {-kInf, -2.5, -1.0, -0.0, 0.0, 0.5, 1.0, 3.0, kInf};
+    for (int n = 2; n <= kelvara::kLaneMaxPoints; ++n) {
+        const kelvara::RankNetwork unordered = kelvara::pointMedianNetwork(n);
+        const kelvara::RankNetwork ordered = kelvara::fewLiveValuesOrder(unordered);
+        ASSERT_EQ(ordered.size, unordered.size) << "n = " << n;
+        ASSERT_EQ(ordered.lowerOut, unordered.lowerOut) << "n = " << n;
+        ASSERT_EQ(ordered.upperOut, unordered.upperOut) << "n = " << n;
+        ASSERT_EQ(readersByRegister(ordered, n), readersByRegister(unordered, n)) << "n = " << n;
+        for (int trial = 0; trial < 200; ++trial) {
+            std::vector<double> values(static_cast<std::size_t>(n));
+            for (auto& v : values) {
+                v = trial % 2 == 0 ? pool[rng() % std::size(pool)]
+                                   : std::ldexp(static_cast<double>(rng() % 2001) - 1000.0, -7);
+            }
+            std::vector<double> reordered = values;
+            applyNetwork(unordered, &values);
+            applyNetwork(ordered, &reordered);
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                ASSERT_TRUE(sameResult(values[r], reordered[r]))
+                    << "n = " << n << ", register " << r;
+            }
+        }
+    }
+}
+
+// A schedule computes every input once, at least lead comparators before
+// the first that reads it (or at the start), and keeps the network's
+// comparators in their order.
+TEST(InputSchedule, ComputesEachInputOnceAndBeforeItsFirstRead) {
+    const int lead = 24;
+    const int spacing = 4;
+    for (int n = 2; n <= kelvara::kLaneMaxPoints; ++n) {
+        const kelvara::RankNetwork network =
+            kelvara::fewLiveValuesOrder(kelvara::pointMedianNetwork(n));
+        const kelvara::InputSchedule schedule = kelvara::inputSchedule(network, n, lead, spacing);
+        ASSERT_TRUE(schedule.everyInputRead) << "n = " << n;
+        std::vector<int> computedAt(static_cast<std::size_t>(n), -1);  // comparators before
+        int comparators = 0;
+        for (int s = 0; s < schedule.size; ++s) {
+            const kelvara::Comparator step = schedule.steps[s];
+            if (schedule.computesInput[s]) {
+                ASSERT_EQ(computedAt[step.low], -1)
+                    << "n = " << n << ", input " << int{step.low};
+                computedAt[step.low] = comparators;
+                continue;
+            }
+            ASSERT_LT(comparators, network.size) << "n = " << n;
+            ASSERT_EQ(step.low, network.comparators[comparators].low) << "n = " << n;
+            ASSERT_EQ(step.high, network.comparators[comparators].high) << "n = " << n;
+            for (const int reg : {int{step.low}, int{step.high}}) {
+                const int at = computedAt[static_cast<std::size_t>(reg)];
+                ASSERT_GE(at, 0) << "n = " << n << ", register " << reg << " read first";
+            }
+            ++comparators;
+        }
+        ASSERT_EQ(comparators, network.size) << "n = " << n;
+        std::vector<bool> read(static_cast<std::size_t>(n), false);
+        for (int c = 0; c < network.size; ++c) {
+            const kelvara::Comparator comparator = network.comparators[c];
+            for (const int reg : {int{comparator.low}, int{comparator.high}}) {
+                if (read[static_cast<std::size_t>(reg)]) continue;
+                read[static_cast<std::size_t>(reg)] = true;
+                const int at = computedAt[static_cast<std::size_t>(reg)];
+                ASSERT_TRUE(at == 0 || at <= c - lead) << "n = " << n << ", input " << reg;
+            }
         }
     }
 }

@@ -15,6 +15,8 @@
 // The result reads and writes registers [0, inputs); after it, register
 // lowerOut holds the value at rank lowerRank and upperOut that at upperRank
 // (for values without NaN; which of +0.0 and -0.0 ends there is not fixed).
+// A network can then be reordered to keep few values live, each register
+// meeting the same comparators in the same order (fewLiveValuesOrder).
 
 #include <cstdint>
 
@@ -216,27 +218,155 @@ constexpr SortingNetwork buildSortingNetwork(int inputs) {
     return sorting;
 }
 
-// For each comparator of a network, whether it is the first to read its low
-// and its high register: where a kernel computes an input just in time.
-struct FirstReads {
-    bool low[kRankNetworkMaxComparators];
-    bool high[kRankNetworkMaxComparators];
+namespace rank_network_detail {
+
+constexpr int kNoComparator = -1;
+
+// For every comparator, the next one that reads its low (nextLow) and its
+// high (nextHigh) register, and for every register the first to read it.
+struct RegisterReads {
+    int nextLow[kRankNetworkMaxComparators];
+    int nextHigh[kRankNetworkMaxComparators];
+    int first[kRankNetworkMaxInputs];
+};
+
+constexpr RegisterReads registerReads(const RankNetwork& network) {
+    RegisterReads reads{};
+    for (int r = 0; r < kRankNetworkMaxInputs; ++r) reads.first[r] = kNoComparator;
+    for (int c = network.size; c-- > 0;) {
+        const Comparator& comparator = network.comparators[c];
+        reads.nextLow[c] = reads.first[comparator.low];
+        reads.nextHigh[c] = reads.first[comparator.high];
+        reads.first[comparator.low] = c;
+        reads.first[comparator.high] = c;
+    }
+    return reads;
+}
+
+// How well a ready comparator suits being placed next: first by the live
+// values it adds, then by the later and then the earlier of its registers'
+// last writes, the later the better.
+struct PlacementPriority {
+    int liveGrowth;  // +1 per register not yet read, -1 per register it ends
+    int laterWrite;
+    int earlierWrite;
+};
+
+constexpr bool placesBefore(const PlacementPriority& a, const PlacementPriority& b) {
+    if (a.liveGrowth != b.liveGrowth) return a.liveGrowth < b.liveGrowth;
+    if (a.laterWrite != b.laterWrite) return a.laterWrite > b.laterWrite;
+    return a.earlierWrite > b.earlierWrite;
+}
+
+// Comparator c's priority, given which registers were read and when each
+// was last written (writtenAt, 0 for an input). A register ends at c when
+// no later comparator reads it and it holds no output.
+constexpr PlacementPriority placementPriority(const RankNetwork& network,
+                                              const RegisterReads& reads, int c,
+                                              const bool* read, const int* writtenAt) {
+    const Comparator& comparator = network.comparators[c];
+    const auto endsHere = [&](int reg, int next) {
+        return next == kNoComparator && reg != network.lowerOut && reg != network.upperOut;
+    };
+    const int low = writtenAt[comparator.low];
+    const int high = writtenAt[comparator.high];
+    return PlacementPriority{
+        int{!read[comparator.low]} + int{!read[comparator.high]} -
+            int{endsHere(comparator.low, reads.nextLow[c])} -
+            int{endsHere(comparator.high, reads.nextHigh[c])},
+        low > high ? low : high, low > high ? high : low};
+}
+
+}  // namespace rank_network_detail
+
+// The same comparators in an order that keeps few values live, so that
+// more of them stay in registers: a comparator may be placed once every
+// earlier reader of its registers is (so every register meets its
+// comparators in the same order, and the outputs are network's, bit for
+// bit); of those, the one placesBefore prefers.
+constexpr RankNetwork fewLiveValuesOrder(const RankNetwork& network) {
+    rank_network_detail::RegisterReads reads = rank_network_detail::registerReads(network);
+    int* const next = reads.first;  // per register, its next reader not yet placed
+    bool read[kRankNetworkMaxInputs] = {};
+    int writtenAt[kRankNetworkMaxInputs] = {};
+    RankNetwork ordered = network;
+    for (int placed = 0; placed < network.size; ++placed) {
+        int best = rank_network_detail::kNoComparator;
+        rank_network_detail::PlacementPriority bestPriority{};
+        // A ready comparator is the next reader of both its registers, so
+        // looking at each register's next reader finds them all.
+        for (int reg = 0; reg < kRankNetworkMaxInputs; ++reg) {
+            const int c = next[reg];
+            if (c == rank_network_detail::kNoComparator || network.comparators[c].low != reg ||
+                next[network.comparators[c].high] != c) {
+                continue;
+            }
+            const rank_network_detail::PlacementPriority priority =
+                rank_network_detail::placementPriority(network, reads, c, read, writtenAt);
+            if (best == rank_network_detail::kNoComparator ||
+                rank_network_detail::placesBefore(priority, bestPriority)) {
+                best = c;
+                bestPriority = priority;
+            }
+        }
+        const Comparator& chosen = network.comparators[best];
+        ordered.comparators[placed] = chosen;
+        read[chosen.low] = true;
+        read[chosen.high] = true;
+        writtenAt[chosen.low] = placed + 1;
+        writtenAt[chosen.high] = placed + 1;
+        next[chosen.low] = reads.nextLow[best];
+        next[chosen.high] = reads.nextHigh[best];
+    }
+    return ordered;
+}
+
+// A network's comparators with, between them, the points where a kernel
+// computes each input: steps[s] is an input's computation where
+// computesInput[s], else a comparator.
+struct InputSchedule {
+    Comparator steps[kRankNetworkMaxComparators + kRankNetworkMaxInputs];
+    bool computesInput[kRankNetworkMaxComparators + kRankNetworkMaxInputs];
+    int size;
     bool everyInputRead;
 };
 
-constexpr FirstReads firstReads(const RankNetwork& network, int inputs) {
-    FirstReads reads{};
+// The inputs in the order the network first reads them, each computed lead
+// comparators before its first reader or, where that is earlier, spacing
+// comparators before the next input's computation, and never before the
+// first comparator: so that a computation with a long latency, such as a
+// division, is done when its value is read, and the computations do not
+// queue up.
+constexpr InputSchedule inputSchedule(const RankNetwork& network, int inputs, int lead,
+                                      int spacing) {
+    InputSchedule schedule{};
+    int inputInReadOrder[kRankNetworkMaxInputs] = {};
+    int computedBefore[kRankNetworkMaxInputs] = {};  // a comparator's index
     bool read[kRankNetworkMaxInputs] = {};
+    int readInputs = 0;
     for (int c = 0; c < network.size; ++c) {
-        const Comparator& comparator = network.comparators[c];
-        reads.low[c] = !read[comparator.low];
-        reads.high[c] = !read[comparator.high];
-        read[comparator.low] = true;
-        read[comparator.high] = true;
+        for (const int reg : {network.comparators[c].low, network.comparators[c].high}) {
+            if (read[reg]) continue;
+            read[reg] = true;
+            inputInReadOrder[readInputs] = reg;
+            computedBefore[readInputs++] = c - lead;
+        }
     }
-    reads.everyInputRead = true;
-    for (int input = 0; input < inputs; ++input) reads.everyInputRead &= read[input];
-    return reads;
+    schedule.everyInputRead = readInputs == inputs;
+    for (int k = readInputs - 1; k-- > 0;) {
+        const int afterNext = computedBefore[k + 1] - spacing;
+        if (afterNext < computedBefore[k]) computedBefore[k] = afterNext;
+    }
+    int computed = 0;
+    for (int c = 0; c < network.size; ++c) {
+        for (; computed < readInputs && computedBefore[computed] <= c; ++computed) {
+            const auto input = static_cast<std::uint8_t>(inputInReadOrder[computed]);
+            schedule.steps[schedule.size] = Comparator{input, input};
+            schedule.computesInput[schedule.size++] = true;
+        }
+        schedule.steps[schedule.size++] = network.comparators[c];
+    }
+    return schedule;
 }
 
 // The network for the median of one point's slopes in a window of n

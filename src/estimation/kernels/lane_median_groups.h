@@ -112,27 +112,46 @@ typename Lanes::Vector medianOfMiddles(const typename Lanes::Vector* lanes,
     return Lanes::mul(Lanes::add(upper, lower), Lanes::broadcast(0.5));
 }
 
+// The comparators between computing a slope and first reading it, and
+// between computing two slopes in a row: about the division's latency and
+// its throughput, in comparators (two instructions that may run in one
+// cycle each).
+constexpr int kSlopeLead = 24;
+constexpr int kSlopeSpacing = 4;
+// Smallest window whose groups reorder the network and compute the slopes
+// ahead: below it, where most of the values fit in the registers,
+// computing each as first read is faster.
+constexpr int kSlopesAheadMinPoints = 21;
+
 // The group kernel (medianGroup's contract) for N >= kJustInTimeMinPoints:
 // each input is computed as the network first reads it, so that it need not
-// wait in memory. Every zero median is left to the caller.
+// wait in memory; from kSlopesAheadMinPoints the network in the order that
+// keeps few values live and each input a little before its first read
+// (inputSchedule), so that the divisions overlap the comparators. Every
+// zero median is left to the caller.
 template <typename Lanes, int N>
 std::uint64_t justInTimeMedianGroup(const double* window, std::int32_t first,
                                     double* pointMedians) {
     using Vector = typename Lanes::Vector;
-    static constexpr RankNetwork kNetwork = pointMedianNetwork(N);
-    static constexpr FirstReads kFirstReads = firstReads(kNetwork, N);
-    static_assert(kFirstReads.everyInputRead, "the network reads every input");
+    constexpr bool kAhead = N >= kSlopesAheadMinPoints;
+    static constexpr RankNetwork kNetwork =
+        kAhead ? fewLiveValuesOrder(pointMedianNetwork(N)) : pointMedianNetwork(N);
+    static constexpr InputSchedule kSchedule =
+        inputSchedule(kNetwork, N, kAhead ? kSlopeLead : 0, kAhead ? kSlopeSpacing : 0);
+    static_assert(kSchedule.everyInputRead, "the network reads every input");
     const Vector atJ = Lanes::load(window + first);
     const Vector zero = Lanes::broadcast(0.0);
     Vector lanes[static_cast<std::size_t>(N)];
-    static_assert(kNetwork.size <= 1500, "the loop below is unrolled whole");
+    static_assert(kSchedule.size <= 1600, "the loop below is unrolled whole");
     // Fully unrolled: every index below is a constant.
-#pragma GCC unroll 1500
-    for (int c = 0; c < kNetwork.size; ++c) {
-        const int low = kNetwork.comparators[c].low;
-        const int high = kNetwork.comparators[c].high;
-        if (kFirstReads.low[c]) lanes[low] = slopesTo<Lanes>(window, first, low, atJ);
-        if (kFirstReads.high[c]) lanes[high] = slopesTo<Lanes>(window, first, high, atJ);
+#pragma GCC unroll 1600
+    for (int s = 0; s < kSchedule.size; ++s) {
+        const int low = kSchedule.steps[s].low;
+        const int high = kSchedule.steps[s].high;
+        if (kSchedule.computesInput[s]) {
+            lanes[low] = slopesTo<Lanes>(window, first, low, atJ);
+            continue;
+        }
         const Vector a = lanes[low];
         const Vector b = lanes[high];
         lanes[low] = Lanes::min(b, a);
