@@ -31,7 +31,7 @@ constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 // kWideSubsamplePoints: there the pass over the candidates costs more
 // than the wider subsample.
 constexpr std::int32_t kSubsamplePoints = 32;
-constexpr std::int32_t kWideSubsampleMinPoints = 192;
+constexpr std::int32_t kWideSubsampleMinPoints = 160;
 constexpr std::int32_t kWideSubsamplePoints = 64;
 constexpr std::int32_t kSubsampleReach = 2;
 constexpr std::int32_t kSideReaches = 3;
