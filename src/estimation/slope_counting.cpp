@@ -123,10 +123,42 @@ inline bool leftFirstAt(const MergeContext& context, const MergeArrays& a, std::
     return TiesBelow ? left <= right : left < right;
 }
 
+// Writes the front output of a merge, the left run's next point where
+// takeLeft is 1, else the right run's, and advances the front cursors; a
+// right point goes after every left one taken. No branch: the side is a
+// mask.
+inline void takeFront(const MergeArrays& a, Merge* m, std::int32_t takeLeft) {
+    const std::int32_t i = m->i;
+    const std::int32_t j = m->j;
+    const std::int32_t mask = -takeLeft;
+    const std::int32_t from = j ^ ((i ^ j) & mask);
+    const std::int32_t add = (i - m->begin) & ~mask;
+    a.outKeys[m->out] = a.keys[from];
+    a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    ++m->out;
+    m->i = i + takeLeft;
+    m->j = j + 1 - takeLeft;
+}
+
+// Writes the back output of a merge, the right run's last unused point
+// where takeRight is 1, else the left run's, and moves the back cursors; a
+// right point goes after every left one not yet taken.
+inline void takeBack(const MergeArrays& a, Merge* m, std::int32_t takeRight) {
+    const std::int32_t i = m->iBack;
+    const std::int32_t j = m->jBack;
+    const std::int32_t mask = -takeRight;
+    const std::int32_t from = i ^ ((i ^ j) & mask);
+    const std::int32_t add = (i + 1 - m->begin) & mask;
+    a.outKeys[m->outBack] = a.keys[from];
+    a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
+    --m->outBack;
+    m->iBack = i - 1 + takeRight;
+    m->jBack = j - takeRight;
+}
+
 // One output at the front of a merge. No branch on the data but for the
-// rare exact comparison (which side is taken is unpredictable): the side is
-// a mask, and a cursor of a used-up run is clamped to a readable place and
-// masked out.
+// rare exact comparison (which side is taken is unpredictable): a cursor of
+// a used-up run is clamped to a readable place and masked out.
 template <bool Exact, bool TiesBelow>
 inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
     const std::int32_t i = m->i;
@@ -137,16 +169,7 @@ inline void mergeStep(const MergeContext& context, const MergeArrays& a, Merge* 
     const bool below = leftFirstAt<Exact, TiesBelow>(context, a, il, jr);
     const std::int32_t leftLeft = i < m->middle ? 1 : 0;
     const std::int32_t rightDone = j >= m->end ? 1 : 0;
-    const std::int32_t takeLeft = leftLeft & (rightDone | static_cast<std::int32_t>(below));
-    const std::int32_t mask = -takeLeft;
-    const std::int32_t from = j ^ ((i ^ j) & mask);
-    // A right point goes after every left one taken.
-    const std::int32_t add = (i - m->begin) & ~mask;
-    a.outKeys[m->out] = a.keys[from];
-    a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    ++m->out;
-    m->i = i + takeLeft;
-    m->j = j + 1 - takeLeft;
+    takeFront(a, m, leftLeft & (rightDone | static_cast<std::int32_t>(below)));
 }
 
 // One output at the back of a merge, mirroring mergeStep: the right key
@@ -160,16 +183,7 @@ inline void mergeStepBack(const MergeContext& context, const MergeArrays& a, Mer
     const bool below = leftFirstAt<Exact, TiesBelow>(context, a, il, j);
     const std::int32_t leftDone = i < m->begin ? 1 : 0;
     const std::int32_t rightLeft = j >= m->middle ? 1 : 0;
-    const std::int32_t takeRight = rightLeft & (leftDone | static_cast<std::int32_t>(below));
-    const std::int32_t mask = -takeRight;
-    const std::int32_t from = i ^ ((i ^ j) & mask);
-    // A right point goes after every left one not yet taken.
-    const std::int32_t add = (i + 1 - m->begin) & mask;
-    a.outKeys[m->outBack] = a.keys[from];
-    a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    --m->outBack;
-    m->iBack = i - 1 + takeRight;
-    m->jBack = j - takeRight;
+    takeBack(a, m, rightLeft & (leftDone | static_cast<std::int32_t>(below)));
 }
 
 // mergeStep for a merge of two runs of equal width that takes no more
@@ -177,34 +191,17 @@ inline void mergeStepBack(const MergeContext& context, const MergeArrays& a, Mer
 // taken, so neither run is used up and no cursor needs a clamp.
 template <bool Exact, bool TiesBelow>
 inline void balancedStep(const MergeContext& context, const MergeArrays& a, Merge* m) {
-    const std::int32_t i = m->i;
-    const std::int32_t j = m->j;
-    const auto takeLeft = static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, i, j));
-    const std::int32_t mask = -takeLeft;
-    const std::int32_t from = j ^ ((i ^ j) & mask);
-    const std::int32_t add = (i - m->begin) & ~mask;
-    a.outKeys[m->out] = a.keys[from];
-    a.outPoints[m->out] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    ++m->out;
-    m->i = i + takeLeft;
-    m->j = j + 1 - takeLeft;
+    takeFront(a, m,
+              static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, m->i, m->j)));
 }
 
 // mergeStepBack likewise: fewer than width taken from the back leaves
 // both runs unused points.
 template <bool Exact, bool TiesBelow>
 inline void balancedStepBack(const MergeContext& context, const MergeArrays& a, Merge* m) {
-    const std::int32_t i = m->iBack;
-    const std::int32_t j = m->jBack;
-    const auto takeRight = static_cast<std::int32_t>(leftFirstAt<Exact, TiesBelow>(context, a, i, j));
-    const std::int32_t mask = -takeRight;
-    const std::int32_t from = i ^ ((i ^ j) & mask);
-    const std::int32_t add = (i + 1 - m->begin) & mask;
-    a.outKeys[m->outBack] = a.keys[from];
-    a.outPoints[m->outBack] = CountedPoint{a.points[from].position, a.points[from].below + add};
-    --m->outBack;
-    m->iBack = i - 1 + takeRight;
-    m->jBack = j - takeRight;
+    takeBack(a, m,
+             static_cast<std::int32_t>(
+                 leftFirstAt<Exact, TiesBelow>(context, a, m->iBack, m->jBack)));
 }
 
 // One level of the bottom-up merge sort over [first, last): runs of width
