@@ -265,15 +265,19 @@ constexpr PlacementPriority placementPriority(const RankNetwork& network,
                                               const RegisterReads& reads, int c,
                                               const bool* read, const int* writtenAt) {
     const Comparator& comparator = network.comparators[c];
+    // 1 for a register not read before (its value becomes live here).
+    const auto startsHere = [&](int reg) { return read[reg] ? 0 : 1; };
+    // 1 for a register whose value is dead after c.
     const auto endsHere = [&](int reg, int next) {
-        return next == kNoComparator && reg != network.lowerOut && reg != network.upperOut;
+        return next == kNoComparator && reg != network.lowerOut && reg != network.upperOut ? 1
+                                                                                           : 0;
     };
     const int low = writtenAt[comparator.low];
     const int high = writtenAt[comparator.high];
     return PlacementPriority{
-        int{!read[comparator.low]} + int{!read[comparator.high]} -
-            int{endsHere(comparator.low, reads.nextLow[c])} -
-            int{endsHere(comparator.high, reads.nextHigh[c])},
+        startsHere(comparator.low) + startsHere(comparator.high) -
+            endsHere(comparator.low, reads.nextLow[c]) -
+            endsHere(comparator.high, reads.nextHigh[c]),
         low > high ? low : high, low > high ? high : low};
 }
 
