@@ -38,9 +38,9 @@
 // either side of it. Each later round places two thresholds (or only the
 // farther one, when moving it alone likely leaves few enough candidates) a
 // few standard deviations (in ranks: the square root of the candidates)
-// outside the middle ranks, at the matching quantile of the sampled medians between the
-// bounds while enough of them lie there, else by linear interpolation of
-// the ranks between the bounds (a bound that keeps being kept pulls the
+// outside the middle ranks, at the matching quantile of the sampled
+// medians between the bounds while enough of them lie there, else by
+// linear interpolation of the ranks between the bounds (a bound that keeps being kept pulls the
 // estimate towards it, as in the Illinois variant of regula falsi). A
 // round leaves about as many candidates as its spread.
 //
