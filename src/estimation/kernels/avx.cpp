@@ -37,6 +37,20 @@
 namespace kelvara {
 namespace {
 
+// For each 4-bit lane mask: the lanes kept among lanes 0 and 1, plus 8
+// times the lanes kept among all four.
+constexpr std::array<std::uint8_t, 16> keptCounts() {
+    std::array<std::uint8_t, 16> counts{};
+    for (int bits = 0; bits < 16; ++bits) {
+        const int low = (bits & 1) + ((bits >> 1) & 1);
+        const int high = ((bits >> 2) & 1) + (bits >> 3);
+        counts[static_cast<std::size_t>(bits)] = static_cast<std::uint8_t>(low + 8 * (low + high));
+    }
+    return counts;
+}
+
+constexpr std::array<std::uint8_t, 16> kKeptCounts = keptCounts();
+
 struct AvxLanes {
     using Vector = __m256d;
     static constexpr std::int32_t kWidth = 4;
@@ -81,13 +95,14 @@ struct AvxLanes {
     static int maskBits(Vector mask) { return _mm256_movemask_pd(mask); }
     // Each half kept as the SSE2 lanes keep theirs (lane 1 moves to the
     // front where lane 0 is not kept), both halves in one blend; the upper
-    // one stored after what the lower one kept.
+    // one stored after what the lower one kept. The counts come from
+    // kKeptCounts, which costs fewer instructions than adding bits.
     static std::int32_t storeKept(double* p, Vector v, Vector mask, int bits) {
         const Vector fronts = select(_mm256_unpacklo_pd(mask, mask), v, _mm256_unpackhi_pd(v, v));
-        const std::int32_t lowKept = (bits & 1) + ((bits >> 1) & 1);
+        const std::int32_t counts = kKeptCounts[static_cast<std::size_t>(bits)];
         _mm_storeu_pd(p, _mm256_castpd256_pd128(fronts));
-        _mm_storeu_pd(p + lowKept, _mm256_extractf128_pd(fronts, 1));
-        return lowKept + ((bits >> 2) & 1) + (bits >> 3);
+        _mm_storeu_pd(p + (counts & 7), _mm256_extractf128_pd(fronts, 1));
+        return counts >> 3;
     }
     static double laneSum(Vector v) {
         const __m128d pair =
