@@ -139,82 +139,145 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
     }
 }
 
-// The window kernel's packed counts of every point's slopes below and
-// above a bracket, against the plain quotients, for every window length up
-// to 80 and one longer: never more than the exact count, and short of it
-// only by slopes within a relative 2^-40 of a bound. The bounds are slopes
-// of the window itself and their neighbouring doubles, where a count that
-// rounds wrongly shows; nothing is written outside either block.
-TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
+// Windows for the window kernel: a walk of prices in cents, whose sums of
+// doubles leave pairs equal up to rounding; the same walk far from zero,
+// where floats without a shift would lose the cents; small continuous
+// returns; a zigzag, whose neighbours' slopes are as large as its spread;
+// and a walk with one spike, which leaves the pass to double precision.
+std::vector<std::vector<double>> countingWindows() {
     std::mt19937_64 rng(23);
     std::uniform_int_distribution<int> cents(-300, 300);
-    std::vector<double> window(201);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    std::vector<double> walk(201);
     double price = 100.0;
-    for (auto& v : window) {
+    for (auto& v : walk) {
         price += cents(rng) / 100.0;
         v = price;
     }
-    const auto slopeOf = [&](std::int32_t j, std::int32_t l) {
-        return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
-               static_cast<double>(j - l);
-    };
-    const auto near = [](double slope, double bound) {
-        return std::fabs(slope - bound) <= 0x1p-40 * std::fabs(bound) + 0x1p-1000;
-    };
-    for (const kelvara::KernelSet* set : supportedKernelSets()) {
-        for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
-            const double slope = slopeOf(0, n - 1);
-            const double other = slopeOf(1, n / 2);
-            const kelvara::Bracket brackets[] = {
-                {std::min(slope, other), std::max(slope, other)},
-                {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
-                {std::nextafter(slope, 1e300), std::nextafter(other, 1e300) + 1.0},
-                {0.0, 0.0},
-                {-0.0, 0.01},
-            };
-            for (const kelvara::Bracket& bracket : brackets) {
-                // One guard entry before and after each block: -0.0, which
-                // even adding a zero count to would change.
-                std::vector<double> guarded(static_cast<std::size_t>(n) + 2, -0.0);
-                std::vector<double> scratch(static_cast<std::size_t>(n) + 2, -0.0);
-                set->windowSlopesOutside(window.data(), n, bracket, guarded.data() + 1,
-                                               scratch.data() + 1);
-                for (const auto* block : {&guarded, &scratch}) {
-                    for (const double guard : {block->front(), block->back()}) {
-                        ASSERT_TRUE(guard == 0.0 && std::signbit(guard))
-                            << set->name << " n " << n << ": written outside";
-                    }
-                }
-                const double* counts = guarded.data() + 1;
-                for (std::int32_t j = 0; j < n; ++j) {
-                    std::int32_t below = 0;
-                    std::int32_t above = 0;
-                    std::int32_t nearBelow = 0;
-                    std::int32_t nearAbove = 0;
-                    for (std::int32_t l = 0; l < n; ++l) {
-                        if (l == j) continue;
-                        const double s = slopeOf(j, l);
-                        below += s < bracket.low;
-                        above += s > bracket.high;
-                        nearBelow += s < bracket.low && near(s, bracket.low);
-                        nearAbove += s > bracket.high && near(s, bracket.high);
-                    }
-                    const double packed = counts[j];
-                    const double gotAbove = std::floor(packed / kelvara::kSlopesAboveUnit);
-                    const double gotBelow = packed - gotAbove * kelvara::kSlopesAboveUnit;
-                    const auto where = [&] {
-                        return std::string(set->name) + " n " + std::to_string(n) +
-                               " j " + std::to_string(j) + " bracket " +
-                               describe(bracket.low) + " " + describe(bracket.high);
+    std::vector<double> far = walk;
+    for (auto& v : far) v += 1e6;
+    std::vector<double> returns(201);
+    for (auto& v : returns) v = 1e-3 * unit(rng);
+    std::vector<double> zigzag(201);
+    for (std::size_t l = 0; l < zigzag.size(); ++l) {
+        zigzag[l] = static_cast<double>(l % 2) + 1e-3 * unit(rng);
+    }
+    std::vector<double> spiked = walk;
+    spiked[150] = 1e9;
+    return {walk, far, returns, zigzag, spiked};
+}
+
+// The window kernel's packed counts of every point's slopes below and
+// above a bracket, against the plain quotients, for every window length up
+// to 80 and one longer: never more than the exact count, and short of it
+// only by slopes near a bound, within the margin of the pass that applies
+// (a relative 2^-40 in double precision, the single-precision margins
+// where those apply). The bounds are slopes of the window itself and their
+// neighbouring doubles, where a count that rounds wrongly shows; nothing is
+// written outside either block.
+TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
+    for (const std::vector<double>& window : countingWindows()) {
+        const auto slopeOf = [&](std::int32_t j, std::int32_t l) {
+            return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
+                   static_cast<double>(j - l);
+        };
+        for (const kelvara::KernelSet* set : supportedKernelSets()) {
+            for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
+                const double slope = slopeOf(0, n - 1);
+                const double other = slopeOf(1, n / 2);
+                const double neighbours = slopeOf(0, 1);
+                const kelvara::Bracket brackets[] = {
+                    {std::min(slope, other), std::max(slope, other)},
+                    {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
+                    {std::nextafter(slope, 1e300), std::nextafter(other, 1e300) + 1.0},
+                    {std::nextafter(neighbours, -1e300), std::nextafter(neighbours, 1e300)},
+                    {0.0, 0.0},
+                    {-0.0, 0.01},
+                };
+                const auto [smallest, largest] =
+                    std::minmax_element(window.begin(), window.begin() + n);
+                for (const kelvara::Bracket& bracket : brackets) {
+                    kelvara::SingleSlopeCountBounds single{};
+                    const bool inSingle =
+                        n <= kelvara::kSingleSlopeCountsMaxPoints &&
+                        kelvara::singleSlopeCountBounds(
+                            bracket, kelvara::singleShiftOf(window.data(), n), &single);
+                    const auto near = [&](double s, double bound) {
+                        const double margin =
+                            inSingle ? 0x1p-20 * std::fabs(bound) +
+                                           0x1p-21 * (*largest - *smallest) + 0x1p-130
+                                     : 0x1p-40 * std::fabs(bound) + 0x1p-1000;
+                        return std::fabs(s - bound) <= margin;
                     };
-                    ASSERT_LE(gotBelow, below) << where();
-                    ASSERT_GE(gotBelow, below - nearBelow) << where();
-                    ASSERT_LE(gotAbove, above) << where();
-                    ASSERT_GE(gotAbove, above - nearAbove) << where();
+                    // One guard entry before and after each block: -0.0, which
+                    // even adding a zero count to would change.
+                    std::vector<double> guarded(static_cast<std::size_t>(n) + 2, -0.0);
+                    std::vector<double> scratch(static_cast<std::size_t>(n) + 2, -0.0);
+                    set->windowSlopesOutside(window.data(), n, bracket, guarded.data() + 1,
+                                             scratch.data() + 1);
+                    for (const auto* block : {&guarded, &scratch}) {
+                        for (const double guard : {block->front(), block->back()}) {
+                            ASSERT_TRUE(guard == 0.0 && std::signbit(guard))
+                                << set->name << " n " << n << ": written outside";
+                        }
+                    }
+                    const double* counts = guarded.data() + 1;
+                    for (std::int32_t j = 0; j < n; ++j) {
+                        std::int32_t below = 0;
+                        std::int32_t above = 0;
+                        std::int32_t nearBelow = 0;
+                        std::int32_t nearAbove = 0;
+                        for (std::int32_t l = 0; l < n; ++l) {
+                            if (l == j) continue;
+                            const double s = slopeOf(j, l);
+                            below += s < bracket.low;
+                            above += s > bracket.high;
+                            nearBelow += s < bracket.low && near(s, bracket.low);
+                            nearAbove += s > bracket.high && near(s, bracket.high);
+                        }
+                        const double packed = counts[j];
+                        const double gotAbove = std::floor(packed / kelvara::kSlopesAboveUnit);
+                        const double gotBelow = packed - gotAbove * kelvara::kSlopesAboveUnit;
+                        const auto where = [&] {
+                            return std::string(set->name) + " n " + std::to_string(n) +
+                                   " j " + std::to_string(j) + " bracket " +
+                                   describe(bracket.low) + " " + describe(bracket.high) +
+                                   (inSingle ? " single" : " double") + " window from " +
+                                   describe(window[0]);
+                        };
+                        ASSERT_LE(gotBelow, below) << where();
+                        ASSERT_GE(gotBelow, below - nearBelow) << where();
+                        ASSERT_LE(gotAbove, above) << where();
+                        ASSERT_GE(gotAbove, above - nearAbove) << where();
+                    }
                 }
             }
         }
     }
+}
+
+// Which pass applies: single precision for the walk of cents and for the
+// same walk far from zero, double precision past the points the pass
+// holds, where a spike makes the spread too wide for the bounds, and where
+// a sample is not finite.
+TEST(WindowSlopesOutsideKernels, SinglePrecisionOnlyWhereItsMarginsAreNarrow) {
+    const std::vector<std::vector<double>> windows = countingWindows();
+    const kelvara::Bracket bracket{0.01, 0.02};
+    const auto applies = [&](const std::vector<double>& window) {
+        kelvara::SingleSlopeCountBounds single{};
+        return kelvara::singleSlopeCountBounds(
+            bracket, kelvara::singleShiftOf(window.data(), static_cast<std::int32_t>(window.size())),
+            &single);
+    };
+    EXPECT_TRUE(applies(windows[0]));
+    EXPECT_TRUE(applies(windows[1]));
+    EXPECT_FALSE(applies(windows[4]));
+    std::vector<double> infinite = windows[0];
+    infinite[7] = kInf;
+    EXPECT_FALSE(applies(infinite));
+    std::vector<double> huge = windows[0];
+    huge[7] = 0x1p101;
+    EXPECT_FALSE(applies(huge));
 }
 
 // The same windows through the inside-slopes kernel: the slopes in

@@ -35,8 +35,10 @@ using PointSlopesCountingKernel = OutsideCounts (*)(const double* window, std::i
 // above, below and above counting j's slopes (as PointSlopesCountingKernel
 // computes them) that lie below the bracket and above it: exact as doubles
 // while n <= kSlopeCountsMaxPoints. Each pair is looked at once. A slope
-// within a relative 2^-48 (or 2^-1060) of a bound may be left uncounted,
-// never counted wrongly: the counts are bounds from below. reciprocals is
+// near a bound may be left uncounted, never counted wrongly: the counts
+// are bounds from below. Near means within a relative 2^-48 (or 2^-1060)
+// in double precision, and where the single-precision pass applies
+// (singleSlopeCountBounds) within its wider margins. reciprocals is
 // scratch of n doubles. For windows of 2 to kSlopeCountsMaxPoints points
 // where no difference of two finite samples overflows and no slope is a
 // NaN.
@@ -76,6 +78,84 @@ inline double countMargin(double bound) {
 inline SlopeCountBounds slopeCountBounds(const Bracket& bracket) {
     return {bracket.low, bracket.high, bracket.low - countMargin(bracket.low),
             bracket.high + countMargin(bracket.high)};
+}
+
+// The single-precision counting pass: for windows up to this many points
+// (its two arrays of floats live on the stack), and with counts packed
+// as below + kSingleSlopesAboveUnit * above, exact in a float's 24 bits.
+constexpr std::int32_t kSingleSlopeCountsMaxPoints = 512;
+constexpr float kSingleSlopesAboveUnit = 1024.0F;  // 2^10
+static_assert((kSingleSlopeCountsMaxPoints - 1) * (kSingleSlopesAboveUnit + 1) < 0x1p24F,
+              "single-precision counts are exact");
+
+// The two counts of one point that the single-precision pass packed: an
+// integer below 2^24, exact in 32 bits.
+inline OutsideCounts unpackedSingleSlopeCounts(float packed) {
+    const auto bits = static_cast<std::int32_t>(packed);
+    constexpr auto kUnit = static_cast<std::int32_t>(kSingleSlopesAboveUnit);
+    return {bits % kUnit, bits / kUnit};
+}
+
+// The single-precision pass compares samples shifted by centre, the middle
+// of the window's range, and rounded to floats; spread is the largest
+// |fl(w[l] - centre)|, +infinity or NaN where a sample is not finite.
+struct SingleShift {
+    double centre;
+    double spread;
+};
+
+inline SingleShift singleShiftOf(const double* window, std::int32_t n) {
+    double smallest = window[0];
+    double largest = window[0];
+    for (std::int32_t l = 1; l < n; ++l) {
+        smallest = window[l] < smallest ? window[l] : smallest;
+        largest = window[l] > largest ? window[l] : largest;
+    }
+    const double centre = smallest * 0.5 + largest * 0.5;
+    // The largest |fl(w[l] - centre)| is at the smallest or the largest
+    // sample, rounding being monotonic.
+    const double spread = std::fabs(largest - centre) > std::fabs(smallest - centre)
+                              ? std::fabs(largest - centre)
+                              : std::fabs(smallest - centre);
+    return {centre, std::isfinite(centre) ? spread : centre};
+}
+
+// The bounds the single-precision pass counts against. With u = 2^-24 and
+// M the spread, each shifted sample is off by at most E = 1.0001 u M +
+// 2^-150, and the quotient Q = fl(fl(f[j] - f[l]) * fl(1 / d)) of floats
+// differs from the exact slope t of the pair by at most 3.02 u |Q| + 2.02 E
+// + 2^-149; the slope the library computes differs from t by at most
+// 2.01 * 2^-53 |t| + 2^-1073. The margin 2^-21 |b| + 2^-22 M + 2^-140 of a
+// bound b covers the three errors, the rounding of the widened bound to a
+// float, and leaves 3.9 u |b| + 2^-141 between t and b, so Q < surelyBelow
+// implies slope < low and Q > surelyAbove implies slope > high. False,
+// leaving the pass to double precision, where a sample or a bound is not
+// finite or is beyond 2^100 in magnitude (no float overflows below that),
+// or where the spread passes kSingleSpreadPerBound times the larger bound:
+// there the absolute margin would leave too many slopes near the bounds
+// uncounted.
+constexpr double kSingleSpreadPerBound = 0x1p12;
+
+struct SingleSlopeCountBounds {
+    float surelyBelow;
+    float surelyAbove;
+};
+
+inline bool singleSlopeCountBounds(const Bracket& bracket, const SingleShift& shift,
+                                   SingleSlopeCountBounds* bounds) {
+    const double lowSize = std::fabs(bracket.low);
+    const double highSize = std::fabs(bracket.high);
+    const double largestBound = lowSize > highSize ? lowSize : highSize;
+    if (!(shift.spread <= 0x1p100) || !(largestBound <= 0x1p100) ||
+        !(shift.spread <= kSingleSpreadPerBound * largestBound)) {
+        return false;
+    }
+    const auto margin = [&](double bound) {
+        return 0x1p-21 * std::fabs(bound) + 0x1p-22 * shift.spread + 0x1p-140;
+    };
+    bounds->surelyBelow = static_cast<float>(bracket.low - margin(bracket.low));
+    bounds->surelyAbove = static_cast<float>(bracket.high + margin(bracket.high));
+    return true;
 }
 
 // What pointSlopesInside leaves: slopes[0, kept) holds, in order of l, the

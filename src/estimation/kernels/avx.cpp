@@ -53,6 +53,7 @@ constexpr std::array<std::uint8_t, 16> kKeptCounts = keptCounts();
 
 struct AvxLanes {
     using Vector = __m256d;
+    using Scalar = double;
     static constexpr std::int32_t kWidth = 4;
     static Vector load(const double* p) { return _mm256_loadu_pd(p); }
     static void store(double* p, Vector v) { _mm256_storeu_pd(p, v); }
@@ -111,6 +112,26 @@ struct AvxLanes {
     }
 };
 
+// Eight floats, for the single-precision counting pass.
+struct AvxSingleLanes {
+    using Vector = __m256;
+    using Scalar = float;
+    static constexpr std::int32_t kWidth = 8;
+    static Vector load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, Vector v) { _mm256_storeu_ps(p, v); }
+    static Vector broadcast(float v) { return _mm256_set1_ps(v); }
+    static Vector sub(Vector a, Vector b) { return _mm256_sub_ps(a, b); }
+    static Vector add(Vector a, Vector b) { return _mm256_add_ps(a, b); }
+    static Vector mul(Vector a, Vector b) { return _mm256_mul_ps(a, b); }
+    static Vector less(Vector a, Vector b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
+    static Vector bitAnd(Vector a, Vector b) { return _mm256_and_ps(a, b); }
+    static float laneSum(Vector v) {
+        const __m128 four = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
+        const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
+        return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+    }
+};
+
 }  // namespace
 
 // 64-bit Windows takes the SSE2 lane kernel: its compilers cannot align the
@@ -159,7 +180,8 @@ InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int
 
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals) {
-    kernels::windowSlopesOutside<AvxLanes>(window, n, bracket, counts, reciprocals);
+    kernels::windowSlopesOutside<AvxLanes, AvxSingleLanes>(window, n, bracket, counts,
+                                                           reciprocals);
 }
 
 // The sort of kRows registers; 64-bit Windows takes the SSE2 sort instead,

@@ -14,7 +14,11 @@
 // that set's file and compiled for it; the 64- and 32-value sorts take the
 // AVX one alone, as they also move values within a register. A Lanes type
 // has
-//   Vector                 the register type; kWidth doubles per register
+//   Scalar                 double; a set's single-precision Lanes type, for
+//                          the counting pass alone, has float and only
+//                          load, store, broadcast, sub, add, mul, less,
+//                          bitAnd and laneSum
+//   Vector                 the register type; kWidth Scalars per register
 //   load, store            kWidth doubles from or to memory, unaligned
 //   broadcast(v)           v in every lane
 //   laneIndices()          0, 1, ..., kWidth - 1

@@ -65,57 +65,76 @@ OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int
 }
 
 // Reciprocals of the distances d = l - r from a row's point r that the
-// first two vectors of its row meet (rowsSlopesOutside), at
-// kHeadDistanceOffset + d: 1 / d rounded for d >= 1, and 0 for the lanes
-// at or before the point, which do not count. Those vectors start at most
-// kWidth + kRows - 3 places before the point and end at most 2 kWidth
-// after it, so offset 4 and 16 entries hold them for 4 lanes and 2 rows.
-constexpr int kHeadDistanceOffset = 4;
-
+// first two vectors of its row meet (rowsSlopesOutside), at kWidth + d:
+// 1 / d rounded for d >= 1, and 0 for the lanes at or before the point,
+// which do not count. Those vectors start at most kWidth + kRows - 3
+// places before the point and end at most 2 kWidth after it, so offset
+// kWidth and 4 kWidth entries hold them for up to kWidth rows.
+template <typename Scalar, int kWidth>
 struct HeadReciprocals {
-    double values[16];
+    Scalar values[static_cast<std::size_t>(4 * kWidth)];
 };
 
-constexpr HeadReciprocals headReciprocals() {
-    HeadReciprocals table{};
-    for (int i = 0; i < 16; ++i) {
-        const int d = i - kHeadDistanceOffset;
-        table.values[i] = d >= 1 ? 1.0 / d : 0.0;
+template <typename Scalar, int kWidth>
+constexpr HeadReciprocals<Scalar, kWidth> headReciprocals() {
+    HeadReciprocals<Scalar, kWidth> table{};
+    for (int i = 0; i < 4 * kWidth; ++i) {
+        const int d = i - kWidth;
+        table.values[static_cast<std::size_t>(i)] =
+            d >= 1 ? Scalar{1} / static_cast<Scalar>(d) : Scalar{0};
     }
     return table;
 }
 
-inline constexpr HeadReciprocals kHeadReciprocals = headReciprocals();
+template <typename Scalar, int kWidth>
+inline constexpr HeadReciprocals<Scalar, kWidth> kHeadReciprocals =
+    headReciprocals<Scalar, kWidth>();
 
-// Rows [j, j + kRows) of windowSlopesOutside: each row's point r against
-// every l in (r, n), counted for both points, the rows sharing each vector
-// of window samples and of counts of l. The vectors are aligned to end at
-// n, so no row has a scalar tail. Lanes at or before a row's point lie in
-// the first two vectors (the first starts at or after j - kWidth + 2, and
-// kRows <= kWidth): there the reciprocals come from kHeadReciprocals,
-// which masks those lanes, and past them from reciprocals. Every quotient
+// One pass of counting every pair's slope against a bracket, in the
+// Scalar type of the lanes that run it: the samples as the lanes compare
+// them, the reciprocals of the distances, the bounds a quotient is counted
+// against (slopeCountBounds and singleSlopeCountBounds give them), and the
+// packed counts of each point, below + aboveUnit * above.
+template <typename Scalar>
+struct RowCounting {
+    const Scalar* values;       // n samples, maybe shifted and rounded
+    const Scalar* reciprocals;  // 1 / d rounded at [d - 1], d = 1 .. n - 1
+    const double* window;       // the samples themselves, for exact slopes
+    double low;                 // the bracket, for exact slopes
+    double high;
+    Scalar surelyBelow;  // a quotient below it: the slope is below low
+    Scalar surelyAbove;  // a quotient above it: the slope is above high
+    Scalar aboveUnit;
+    Scalar* counts;  // n
+};
+
+// Rows [j, j + kRows) of a counting pass: each row's point r against every
+// l in (r, n), counted for both points, the rows sharing each vector of
+// samples and of counts of l. The vectors are aligned to end at n, so no
+// row has a scalar tail. Lanes at or before a row's point lie in the first
+// two vectors (the first starts at or after j - kWidth + 2, and kRows <=
+// kWidth): there the reciprocals come from kHeadReciprocals, which masks
+// those lanes, and past them from the pass's reciprocals. Every quotient
 // is the difference times the reciprocal of the distance, counted against
 // the widened bounds. Needs j >= kWidth - 2, so that the first vector
 // starts inside the window, and j + kRows < n.
 template <typename Lanes, int kRows>
-void rowsSlopesOutside(const double* window, std::int32_t n, std::int32_t j,
-                       const SlopeCountBounds& bounds, const double* reciprocals,
-                       double* counts) {
-    static_assert(kRows <= Lanes::kWidth, "masked lanes lie in the first two vectors");
-    static_assert(Lanes::kWidth + kRows - 3 <= kHeadDistanceOffset &&
-                      kHeadDistanceOffset + 2 * Lanes::kWidth < 16,
-                  "kHeadReciprocals holds the first two vectors' distances");
+void rowsSlopesOutside(const RowCounting<typename Lanes::Scalar>& pass, std::int32_t n,
+                       std::int32_t j) {
     using Vector = typename Lanes::Vector;
+    using Scalar = typename Lanes::Scalar;
+    constexpr auto& head = kHeadReciprocals<Scalar, Lanes::kWidth>;
+    static_assert(kRows <= Lanes::kWidth, "masked lanes lie in the first two vectors");
     const std::int32_t vectors = (n - j - 1 + Lanes::kWidth - 1) / Lanes::kWidth;
     std::int32_t l = n - vectors * Lanes::kWidth;
-    const Vector zero = Lanes::broadcast(0.0);
-    const Vector one = Lanes::broadcast(1.0);
-    const Vector aboveUnit = Lanes::broadcast(kSlopesAboveUnit);
+    const Vector zero = Lanes::broadcast(Scalar{0});
+    const Vector one = Lanes::broadcast(Scalar{1});
+    const Vector aboveUnit = Lanes::broadcast(pass.aboveUnit);
     Vector pivots[static_cast<std::size_t>(kRows)];
     Vector rowCounts[static_cast<std::size_t>(kRows)];
 #pragma GCC unroll 4
     for (int r = 0; r < kRows; ++r) {
-        pivots[static_cast<std::size_t>(r)] = Lanes::broadcast(window[j + r]);
+        pivots[static_cast<std::size_t>(r)] = Lanes::broadcast(pass.values[j + r]);
         rowCounts[static_cast<std::size_t>(r)] = zero;
     }
     // Adds a vector's below and above masks, weighted, to row r and to l.
@@ -126,97 +145,149 @@ void rowsSlopesOutside(const double* window, std::int32_t n, std::int32_t j,
         row = Lanes::add(row, weighted);
         *countsOfL = Lanes::add(*countsOfL, weighted);
     };
-    const Vector surelyBelow = Lanes::broadcast(bounds.surelyBelow);
-    const Vector surelyAbove = Lanes::broadcast(bounds.surelyAbove);
-    for (int head = 0; head < 2 && l < n; ++head, l += Lanes::kWidth) {
-        const Vector atL = Lanes::load(window + l);
-        Vector countsOfL = Lanes::load(counts + l);
+    const Vector surelyBelow = Lanes::broadcast(pass.surelyBelow);
+    const Vector surelyAbove = Lanes::broadcast(pass.surelyAbove);
+    for (int first = 0; first < 2 && l < n; ++first, l += Lanes::kWidth) {
+        const Vector atL = Lanes::load(pass.values + l);
+        Vector countsOfL = Lanes::load(pass.counts + l);
 #pragma GCC unroll 4
         for (int r = 0; r < kRows; ++r) {
-            const Vector reciprocal =
-                Lanes::load(kHeadReciprocals.values + (kHeadDistanceOffset + l - j - r));
+            const Vector reciprocal = Lanes::load(head.values + (Lanes::kWidth + l - j - r));
             const Vector counted = Lanes::less(zero, reciprocal);
             const Vector quotient =
                 Lanes::mul(Lanes::sub(pivots[static_cast<std::size_t>(r)], atL), reciprocal);
             count(r, Lanes::bitAnd(Lanes::less(quotient, surelyBelow), counted),
                   Lanes::bitAnd(Lanes::less(surelyAbove, quotient), counted), &countsOfL);
         }
-        Lanes::store(counts + l, countsOfL);
+        Lanes::store(pass.counts + l, countsOfL);
     }
     for (; l < n; l += Lanes::kWidth) {
-        const Vector atL = Lanes::load(window + l);
-        Vector countsOfL = Lanes::load(counts + l);
+        const Vector atL = Lanes::load(pass.values + l);
+        Vector countsOfL = Lanes::load(pass.counts + l);
 #pragma GCC unroll 4
         for (int r = 0; r < kRows; ++r) {
-            // (window[j + r] - window[l]) / (l - j - r), all distances >= 1.
+            // (values[j + r] - values[l]) / (l - j - r), all distances >= 1.
             const Vector quotient = Lanes::mul(Lanes::sub(pivots[static_cast<std::size_t>(r)], atL),
-                                               Lanes::load(reciprocals + (l - j - r - 1)));
+                                               Lanes::load(pass.reciprocals + (l - j - r - 1)));
             count(r, Lanes::less(quotient, surelyBelow), Lanes::less(surelyAbove, quotient),
                   &countsOfL);
         }
-        Lanes::store(counts + l, countsOfL);
+        Lanes::store(pass.counts + l, countsOfL);
     }
 #pragma GCC unroll 4
     for (int r = 0; r < kRows; ++r) {
-        counts[j + r] += Lanes::laneSum(rowCounts[static_cast<std::size_t>(r)]);
+        pass.counts[j + r] += Lanes::laneSum(rowCounts[static_cast<std::size_t>(r)]);
     }
 }
 
-// Row j of windowSlopesOutside for the first rows, j < kWidth - 2, whose
+// Row j of a counting pass for the first rows, j < kWidth - 2, whose
 // vectors aligned to end at n would start before the window: vectors from
 // j + 1 instead, every lane counting, against the widened bounds, and the
-// last slopes one at a time, divided exactly, against the bounds.
+// last slopes one at a time, divided exactly, against the bracket.
 template <typename Lanes>
-void leadingRowSlopesOutside(const double* window, std::int32_t n, std::int32_t j,
-                             const SlopeCountBounds& bounds, const double* reciprocals,
-                             double* counts) {
+void leadingRowSlopesOutside(const RowCounting<typename Lanes::Scalar>& pass, std::int32_t n,
+                             std::int32_t j) {
     using Vector = typename Lanes::Vector;
-    const Vector one = Lanes::broadcast(1.0);
-    const Vector aboveUnit = Lanes::broadcast(kSlopesAboveUnit);
-    const Vector pivot = Lanes::broadcast(window[j]);
-    const Vector surelyBelow = Lanes::broadcast(bounds.surelyBelow);
-    const Vector surelyAbove = Lanes::broadcast(bounds.surelyAbove);
-    Vector rowCounts = Lanes::broadcast(0.0);
+    using Scalar = typename Lanes::Scalar;
+    const Vector one = Lanes::broadcast(Scalar{1});
+    const Vector aboveUnit = Lanes::broadcast(pass.aboveUnit);
+    const Vector pivot = Lanes::broadcast(pass.values[j]);
+    const Vector surelyBelow = Lanes::broadcast(pass.surelyBelow);
+    const Vector surelyAbove = Lanes::broadcast(pass.surelyAbove);
+    Vector rowCounts = Lanes::broadcast(Scalar{0});
     std::int32_t l = j + 1;
     for (; l + Lanes::kWidth <= n; l += Lanes::kWidth) {
-        const Vector quotient = Lanes::mul(Lanes::sub(pivot, Lanes::load(window + l)),
-                                           Lanes::load(reciprocals + (l - j - 1)));
+        const Vector quotient = Lanes::mul(Lanes::sub(pivot, Lanes::load(pass.values + l)),
+                                           Lanes::load(pass.reciprocals + (l - j - 1)));
         const Vector weighted =
             Lanes::add(Lanes::bitAnd(Lanes::less(quotient, surelyBelow), one),
                        Lanes::bitAnd(Lanes::less(surelyAbove, quotient), aboveUnit));
         rowCounts = Lanes::add(rowCounts, weighted);
-        Lanes::store(counts + l, Lanes::add(Lanes::load(counts + l), weighted));
+        Lanes::store(pass.counts + l, Lanes::add(Lanes::load(pass.counts + l), weighted));
     }
-    double row = Lanes::laneSum(rowCounts);
+    Scalar row = Lanes::laneSum(rowCounts);
     for (; l < n; ++l) {
-        const double slope = plainSlope(window[l], window[j], j, l);
-        const double weighted = (slope < bounds.low ? 1.0 : 0.0) +
-                                (slope > bounds.high ? kSlopesAboveUnit : 0.0);
-        counts[l] += weighted;
+        const double slope = plainSlope(pass.window[l], pass.window[j], j, l);
+        const Scalar weighted = (slope < pass.low ? Scalar{1} : Scalar{0}) +
+                                (slope > pass.high ? pass.aboveUnit : Scalar{0});
+        pass.counts[l] += weighted;
         row += weighted;
     }
-    counts[j] += row;
+    pass.counts[j] += row;
 }
 
-// The window slope-counting kernel's contract (slope_kernels.h). Each pair
-// is counted once, in its earlier point's row: both points see the same
-// slope up to the sign of a zero, which no comparison with the bounds
-// tells apart.
+// Every row of a counting pass, pass.counts zeroed before. Each pair is
+// counted once, in its earlier point's row: both points see the same slope
+// up to the sign of a zero, which no comparison with the bounds tells
+// apart.
 template <typename Lanes>
+void countRows(const RowCounting<typename Lanes::Scalar>& pass, std::int32_t n) {
+    constexpr int kRows = 2;
+    std::int32_t j = 0;
+    for (; j < Lanes::kWidth - 2 && j + 1 < n; ++j) leadingRowSlopesOutside<Lanes>(pass, n, j);
+    for (; j + kRows < n; j += kRows) rowsSlopesOutside<Lanes, kRows>(pass, n, j);
+    for (; j + 1 < n; ++j) rowsSlopesOutside<Lanes, 1>(pass, n, j);
+}
+
+// 1 / d rounded to a float at [d - 1], for every distance d of the
+// single-precision pass.
+struct SingleReciprocals {
+    float values[kSingleSlopeCountsMaxPoints];
+};
+
+constexpr SingleReciprocals singleReciprocals() {
+    SingleReciprocals table{};
+    for (std::int32_t d = 1; d <= kSingleSlopeCountsMaxPoints; ++d) {
+        table.values[static_cast<std::size_t>(d - 1)] = 1.0F / static_cast<float>(d);
+    }
+    return table;
+}
+
+inline constexpr SingleReciprocals kSingleReciprocals = singleReciprocals();
+
+// The single-precision pass of windowSlopesOutside (slope_kernels.h) where
+// singleSlopeCountBounds allows it: the samples shifted by the window's
+// centre and rounded to floats, twice as many lanes per register, the
+// counts unpacked into counts at the end. False, and nothing written,
+// where it does not apply.
+template <typename SingleLanes>
+bool singleWindowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
+                               double* counts) {
+    if (n > kSingleSlopeCountsMaxPoints) return false;
+    const SingleShift shift = singleShiftOf(window, n);
+    SingleSlopeCountBounds bounds{};
+    if (!singleSlopeCountBounds(bracket, shift, &bounds)) return false;
+    float values[kSingleSlopeCountsMaxPoints];
+    float packed[kSingleSlopeCountsMaxPoints];
+    for (std::int32_t l = 0; l < n; ++l) {
+        values[l] = static_cast<float>(window[l] - shift.centre);
+        packed[l] = 0.0F;
+    }
+    const RowCounting<float> pass{values,       kSingleReciprocals.values, window,
+                                  bracket.low,  bracket.high,      bounds.surelyBelow,
+                                  bounds.surelyAbove, kSingleSlopesAboveUnit, packed};
+    countRows<SingleLanes>(pass, n);
+    for (std::int32_t j = 0; j < n; ++j) {
+        const OutsideCounts outside = unpackedSingleSlopeCounts(packed[j]);
+        counts[j] = static_cast<double>(outside.below) +
+                    kSlopesAboveUnit * static_cast<double>(outside.above);
+    }
+    return true;
+}
+
+// The window slope-counting kernel's contract (slope_kernels.h): in single
+// precision where that applies, in double precision elsewhere.
+template <typename Lanes, typename SingleLanes>
 void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
                          double* counts, double* reciprocals) {
-    constexpr int kRows = 2;
+    if (singleWindowSlopesOutside<SingleLanes>(window, n, bracket, counts)) return;
     for (std::int32_t k = 0; k + 1 < n; ++k) reciprocals[k] = 1.0 / static_cast<double>(k + 1);
     for (std::int32_t p = 0; p < n; ++p) counts[p] = 0.0;
     const SlopeCountBounds bounds = slopeCountBounds(bracket);
-    std::int32_t j = 0;
-    for (; j < Lanes::kWidth - 2 && j + 1 < n; ++j) {
-        leadingRowSlopesOutside<Lanes>(window, n, j, bounds, reciprocals, counts);
-    }
-    for (; j + kRows < n; j += kRows) {
-        rowsSlopesOutside<Lanes, kRows>(window, n, j, bounds, reciprocals, counts);
-    }
-    for (; j + 1 < n; ++j) rowsSlopesOutside<Lanes, 1>(window, n, j, bounds, reciprocals, counts);
+    const RowCounting<double> pass{window,      reciprocals,        window,
+                                   bracket.low, bracket.high,       bounds.surelyBelow,
+                                   bounds.surelyAbove, kSlopesAboveUnit, counts};
+    countRows<Lanes>(pass, n);
 }
 
 // The slopes of point j to the points l in [begin, end) (j outside that

@@ -14,6 +14,7 @@ namespace {
 
 struct Sse2Lanes {
     using Vector = __m128d;
+    using Scalar = double;
     static constexpr std::int32_t kWidth = 2;
     static Vector load(const double* p) { return _mm_loadu_pd(p); }
     static void store(double* p, Vector v) { _mm_storeu_pd(p, v); }
@@ -51,6 +52,25 @@ struct Sse2Lanes {
     }
 };
 
+// Four floats, for the single-precision counting pass.
+struct Sse2SingleLanes {
+    using Vector = __m128;
+    using Scalar = float;
+    static constexpr std::int32_t kWidth = 4;
+    static Vector load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, Vector v) { _mm_storeu_ps(p, v); }
+    static Vector broadcast(float v) { return _mm_set1_ps(v); }
+    static Vector sub(Vector a, Vector b) { return _mm_sub_ps(a, b); }
+    static Vector add(Vector a, Vector b) { return _mm_add_ps(a, b); }
+    static Vector mul(Vector a, Vector b) { return _mm_mul_ps(a, b); }
+    static Vector less(Vector a, Vector b) { return _mm_cmplt_ps(a, b); }
+    static Vector bitAnd(Vector a, Vector b) { return _mm_and_ps(a, b); }
+    static float laneSum(Vector v) {
+        const Vector two = _mm_add_ps(v, _mm_movehl_ps(v, v));
+        return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
+    }
+};
+
 }  // namespace
 
 PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
@@ -77,7 +97,8 @@ InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::in
 
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals) {
-    kernels::windowSlopesOutside<Sse2Lanes>(window, n, bracket, counts, reciprocals);
+    kernels::windowSlopesOutside<Sse2Lanes, Sse2SingleLanes>(window, n, bracket, counts,
+                                                             reciprocals);
 }
 
 void sortSixtyFourSse2(double* values) { sortByNetwork<kSortKernelValues>(values); }
