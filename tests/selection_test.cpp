@@ -272,9 +272,11 @@ TEST(WindowSlopesOutsideKernels, SinglePrecisionOnlyWhereItsMarginsAreNarrow) {
     EXPECT_TRUE(applies(windows[0]));
     EXPECT_TRUE(applies(windows[1]));
     EXPECT_FALSE(applies(windows[4]));
-    std::vector<double> infinite = windows[0];
-    infinite[7] = kInf;
-    EXPECT_FALSE(applies(infinite));
+    for (const double infinity : {kInf, -kInf}) {
+        std::vector<double> infinite = windows[0];
+        infinite[7] = infinity;
+        EXPECT_FALSE(applies(infinite)) << infinity;
+    }
     std::vector<double> huge = windows[0];
     huge[7] = 0x1p101;
     EXPECT_FALSE(applies(huge));

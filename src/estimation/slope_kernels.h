@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace kelvara {
 
@@ -98,7 +99,7 @@ inline OutsideCounts unpackedSingleSlopeCounts(float packed) {
 
 // The single-precision pass compares samples shifted by centre, the middle
 // of the window's range, and rounded to floats; spread is the largest
-// |fl(w[l] - centre)|, +infinity or NaN where a sample is not finite.
+// |fl(w[l] - centre)|, +infinity where a sample is not finite.
 struct SingleShift {
     double centre;
     double spread;
@@ -117,7 +118,7 @@ inline SingleShift singleShiftOf(const double* window, std::int32_t n) {
     const double spread = std::fabs(largest - centre) > std::fabs(smallest - centre)
                               ? std::fabs(largest - centre)
                               : std::fabs(smallest - centre);
-    return {centre, std::isfinite(centre) ? spread : centre};
+    return {centre, std::isfinite(centre) ? spread : std::numeric_limits<double>::infinity()};
 }
 
 // The bounds the single-precision pass counts against. With u = 2^-24 and
@@ -131,10 +132,10 @@ inline SingleShift singleShiftOf(const double* window, std::int32_t n) {
 // implies slope < low and Q > surelyAbove implies slope > high. False,
 // leaving the pass to double precision, where a sample or a bound is not
 // finite or is beyond 2^100 in magnitude (no float overflows below that),
-// or where the spread passes kSingleSpreadPerBound times the larger bound:
-// there the absolute margin would leave too many slopes near the bounds
-// uncounted.
-constexpr double kSingleSpreadPerBound = 0x1p12;
+// or where the spread passes kSingleSpreadPerScale times the bracket's
+// scale, the larger of its width and its bounds' magnitudes: there the
+// absolute margin would leave too many slopes near the bounds uncounted.
+constexpr double kSingleSpreadPerScale = 0x1p14;
 
 struct SingleSlopeCountBounds {
     float surelyBelow;
@@ -146,8 +147,10 @@ inline bool singleSlopeCountBounds(const Bracket& bracket, const SingleShift& sh
     const double lowSize = std::fabs(bracket.low);
     const double highSize = std::fabs(bracket.high);
     const double largestBound = lowSize > highSize ? lowSize : highSize;
+    const double width = bracket.high - bracket.low;
+    const double scale = width > largestBound ? width : largestBound;
     if (!(shift.spread <= 0x1p100) || !(largestBound <= 0x1p100) ||
-        !(shift.spread <= kSingleSpreadPerBound * largestBound)) {
+        !(shift.spread <= kSingleSpreadPerScale * scale)) {
         return false;
     }
     const auto margin = [&](double bound) {
