@@ -19,7 +19,7 @@
 //                          load, store, broadcast, sub, add, mul, less,
 //                          bitAnd and laneSum
 //   Vector                 the register type; kWidth Scalars per register
-//   load, store            kWidth doubles from or to memory, unaligned
+//   load, store            kWidth Scalars from or to memory, unaligned
 //   broadcast(v)           v in every lane
 //   laneIndices()          0, 1, ..., kWidth - 1
 //   sub, add, mul, div     the rounded lane-wise operation
