@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -324,6 +325,42 @@ TEST(Differential, MatchesTheReferenceOnLargeComparableWindows) {
             EXPECT_TRUE(taken) << family.name << ", n = " << n;
             if (taken) {
                 EXPECT_TRUE(sameResult(slope, expected)) << family.name << ", n = " << n;
+            }
+        }
+    }
+}
+
+// Interleaved lines: every period-th point, from phase on, follows one
+// trend, the others another one far off. An evenly spaced subsample whose
+// stride is a multiple of the period sees one line only, so the brackets
+// it suggests miss the final median, on either side depending on which
+// line it sees, and the library has to find it further out.
+std::vector<double> interleavedLines(std::mt19937_64& rng, std::size_t n, std::size_t period,
+                                     std::size_t phase, double ownTrend, double otherTrend) {
+    std::normal_distribution<double> cents(0.0, 3.0);
+    std::vector<double> window(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double trend = i % period == phase ? ownTrend : otherTrend;
+        const double price = 100.0 + trend * static_cast<double>(i) + 0.01 * cents(rng);
+        window[i] = std::round(price * 100.0) / 100.0;
+    }
+    return window;
+}
+
+TEST(Differential, MatchesTheReferenceWhereTheSubsampleMisleads) {
+    struct Lines {
+        std::size_t period;
+        double ownTrend;
+        double otherTrend;
+    };
+    const Lines kinds[] = {{2, 0.02, 0.2}, {2, 0.2, 0.02}, {3, -0.1, 0.1}, {4, 0.1, -0.1}};
+    for (const Lines& lines : kinds) {
+        for (std::size_t n = 97; n <= 260; ++n) {
+            for (std::size_t phase = 0; phase < lines.period; ++phase) {
+                std::mt19937_64 rng(n * 5 + phase);
+                expectSameAsReference(interleavedLines(rng, n, lines.period, phase,
+                                                       lines.ownTrend, lines.otherTrend),
+                                      "interleaved lines", n * 10 + phase);
             }
         }
     }

@@ -65,9 +65,10 @@ TEST(OrderedReplace, EveryKernelSetKeepsTheOrder) {
                 std::vector<std::vector<double>> expected = rows;
                 for (int k = 0; k < 2; ++k) {
                     const std::vector<double>& values = rows[k == 0 ? 2 : 0];
-                    gone[k] = values[rng() % size];
-                    const double candidates[] = {gone[k], values[rng() % size], -20.0, 20.0,
-                                                 -0.0, values[rng() % size] + 0.005};
+                    const auto anyIndex = [&] { return static_cast<std::size_t>(rng() % size); };
+                    gone[k] = values[anyIndex()];
+                    const double candidates[] = {gone[k], values[anyIndex()], -20.0, 20.0,
+                                                 -0.0, values[anyIndex()] + 0.005};
                     added[k] = candidates[static_cast<std::size_t>(trial + k) % 6];
                     expected[k == 0 ? 2 : 0] = replacedPlainly(values, gone[k], added[k]);
                 }

@@ -20,11 +20,13 @@ namespace {
 constexpr std::int32_t kBracketSigmasTimesTwo = 2;
 
 // The bracket comes first from an evenly spaced subsample, and from the
-// sample only where that missed twice. It spans the middle ranks, plus and
-// minus kSubsampleReach thirty-seconds of the subsample, of the medians
-// its points have among themselves (one lane-kernel call); where the
-// counts show the final median on one side of it, the bracket next to it
-// on that side, kSideReaches times as far out, is tried. A narrow bracket
+// sample only where that missed three times. It spans the middle ranks,
+// plus and minus kSubsampleReach thirty-seconds of the subsample, of the
+// medians its points have among themselves (one lane-kernel call); where
+// the counts show the final median on one side of it, the bracket next to
+// it on that side, kSideReaches times as far out, is tried, and where that
+// misses on the same side, one as wide as the first beyond it, where that
+// pass's counts place the final median (bracketBeyond). A narrow bracket
 // leaves few points to compute, and a miss costs one more pass over the
 // pairs. The subsample has up to kSubsamplePoints points, at least two
 // steps apart, and from kWideSubsampleMinPoints up to
@@ -76,33 +78,51 @@ Bracket bracketAround(double* sampleMedians, std::int32_t size) {
     return bracketBetweenRanks(sampleMedians, size, middle - spread, middle + spread);
 }
 
-// The subsample's brackets: one around the middle, and one beside it on
-// either side, for when the middle one misses.
+// What the subsample tells: the bracket around the middle of its point
+// medians, one beside it on either side, for when the middle one misses,
+// and its medians themselves, arranged so that the side brackets' outer
+// ends hold their ranks (lowestRank and highestRank), with no greater
+// value before the first and no smaller one after the second.
 struct Guide {
     Bracket middle;
     Bracket lowerSide;
     Bracket upperSide;
+    double medians[kWideSubsamplePoints];
+    std::int32_t points;
+    std::int32_t reach;  // ranks from the middle to either end of middle
+    std::int32_t lowestRank;
+    std::int32_t highestRank;
 };
 
-// Brackets from the subsample's point medians among themselves, each scaled
-// back to the window's step; subsampleMedians has room for
-// kWideSubsamplePoints.
-Guide subsampleGuide(const double* window, std::int32_t n, double* subsampleMedians) {
+// The guide from the subsample's point medians among themselves, each
+// scaled back to the window's step.
+Guide subsampleGuide(const double* window, std::int32_t n) {
+    Guide guide{};
     const std::int32_t most =
         n >= kWideSubsampleMinPoints ? kWideSubsamplePoints : kSubsamplePoints;
     // The widest stride, at least 2, that spreads the subsample over the
     // whole window.
     const std::int32_t fullStride = (n + most - 1) / most;
     const std::int32_t stride = fullStride > 2 ? fullStride : 2;
-    const std::int32_t points = n / stride;
+    std::int32_t points = n / stride;
     const std::int32_t offset = (n - (points - 1) * stride - 1) / 2;
     double subsample[kWideSubsamplePoints];
     for (std::int32_t i = 0; i < points; ++i) {
         subsample[i] = window[offset + i * stride];
     }
-    laneMedians(subsample, points, subsampleMedians);
+    double* medians = guide.medians;
+    laneMedians(subsample, points, medians);
+    // The subsample's infinities, at most two, can have a NaN median (of
+    // -infinity and +infinity), which tells nothing of the window and which
+    // selection does not take: such medians are left out.
     const auto steps = static_cast<double>(stride);
-    for (std::int32_t i = 0; i < points; ++i) subsampleMedians[i] /= steps;
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < points; ++i) {
+        const double median = medians[i];
+        medians[kept] = median / steps;
+        kept += std::isnan(median) ? 0 : 1;
+    }
+    points = kept;
     const std::int32_t reach = (kSubsampleReach * points + 31) / 32;
     const std::int32_t middle = points / 2;
     const auto clamped = [&](std::int32_t rank) {
@@ -110,26 +130,34 @@ Guide subsampleGuide(const double* window, std::int32_t n, double* subsampleMedi
     };
     const std::int32_t ranks[] = {clamped(middle - kSideReaches * reach), middle - reach,
                                   middle + reach, clamped(middle + kSideReaches * reach)};
-    selectRanks(subsampleMedians, points, ranks, 4);
-    const auto at = [&](std::int32_t k) { return subsampleMedians[ranks[k]]; };
-    const Bracket centre{at(1), at(2)};
-    return {centre, {at(0), centre.low}, {centre.high, at(3)}};
+    selectRanks(medians, points, ranks, 4);
+    const auto at = [&](std::int32_t k) { return medians[ranks[k]]; };
+    guide.middle = {at(1), at(2)};
+    guide.lowerSide = {at(0), at(1)};
+    guide.upperSide = {at(2), at(3)};
+    guide.points = points;
+    guide.reach = reach;
+    guide.lowestRank = ranks[0];
+    guide.highestRank = ranks[3];
+    return guide;
 }
 
-// Bracket from the medians of 2 * floor(sqrt(n)) evenly spread points.
-Bracket sampleBracket(const double* window, std::int32_t n,
-                      const WindowClass& windowClass, double* slopes,
-                      double* sampleMedians) {
+// Bracket from the medians of 2 * floor(sqrt(n)) evenly spread points, or
+// false where one of them is a NaN: a NaN point median leaves the final
+// median to the sort.
+bool sampleBracket(const double* window, std::int32_t n, const WindowClass& windowClass,
+                   double* slopes, double* sampleMedians, Bracket* bracket) {
     const std::int32_t sampleSize = bracketSampleSize(n);
     for (std::int32_t i = 0; i < sampleSize; ++i) {
         const auto j = static_cast<std::int32_t>(
             (2 * static_cast<std::int64_t>(i) + 1) * n /
             (2 * static_cast<std::int64_t>(sampleSize)));
         sampleMedians[i] = pointMedianValue(window, n, j, windowClass, slopes);
+        if (std::isnan(sampleMedians[i])) return false;
     }
-    return bracketAround(sampleMedians, sampleSize);
+    *bracket = bracketAround(sampleMedians, sampleSize);
+    return true;
 }
-
 
 // The least double above high, or +infinity itself: [low, return value)
 // holds the slopes of [low, high], except +infinity slopes when high is
@@ -228,21 +256,29 @@ std::int32_t placeByCounts(std::int32_t n, double* counts, std::int32_t* below,
     return open;
 }
 
-// The repeated median from one pass against the bracket: Found (*result
-// set), MissedBelow or MissedAbove (the final median lies on that side of
-// the bracket), or Undecided (it is a zero or a NaN, which only every point
-// median in the sort's order decides).
-Outcome medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
-                     double* slopes, double* pointMedians, double* result) {
+// What one pass against a bracket found: Found (*result set), MissedBelow
+// or MissedAbove (the final median lies on that side of the bracket), or
+// Undecided (it is a zero or a NaN, which only every point median in the
+// sort's order decides); and how many points it placed below (medians <=
+// low) and above (>= high), all of them by the time it returns Found.
+struct Pass {
+    Outcome outcome;
+    std::int32_t below;
+    std::int32_t above;
+};
+
+// The repeated median from one pass against the bracket.
+Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
+                  double* slopes, double* pointMedians, double* result) {
     // A bracket of zeros alone holds a zero final median, almost surely.
-    if (bracket.low == 0.0 && bracket.high == 0.0) return Outcome::Undecided;
+    if (bracket.low == 0.0 && bracket.high == 0.0) return {Outcome::Undecided, 0, 0};
     windowSlopesOutside(window, n, bracket, pointMedians, slopes);
     std::int32_t below = 0;
     std::int32_t above = 0;
     const std::int32_t open = placeByCounts(n, pointMedians, &below, &above);
     const auto [lower, upper] = middleRanks(n);
-    if (lower < below) return Outcome::MissedBelow;
-    if (upper >= n - above) return Outcome::MissedAbove;
+    if (lower < below) return {Outcome::MissedBelow, below, above};
+    if (upper >= n - above) return {Outcome::MissedAbove, below, above};
 
     // Medians inside the bracket replace the candidates' indices in
     // pointMedians[0, inside): inside never passes the candidate read.
@@ -252,7 +288,7 @@ Outcome medianWithin(const double* window, std::int32_t n, const Bracket& bracke
         const CandidatePlacement point = placeCandidate(window, n, j, bracket, slopes);
         // A NaN median (of -infinity and +infinity) is placed by the sort.
         if (point.placement == Placement::Known && std::isnan(point.median)) {
-            return Outcome::Undecided;
+            return {Outcome::Undecided, below, above};
         }
         if (point.placement == Placement::Below ||
             (point.placement == Placement::Known && point.median < bracket.low)) {
@@ -263,11 +299,40 @@ Outcome medianWithin(const double* window, std::int32_t n, const Bracket& bracke
             pointMedians[inside++] = point.median;
         }
     }
-    if (lower < below) return Outcome::MissedBelow;
-    if (upper >= below + inside) return Outcome::MissedAbove;
-    return medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result)
-               ? Outcome::Found
-               : Outcome::Undecided;
+    if (lower < below) return {Outcome::MissedBelow, below, above};
+    if (upper >= below + inside) return {Outcome::MissedAbove, below, above};
+    const bool found =
+        medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result);
+    return {found ? Outcome::Found : Outcome::Undecided, below, above};
+}
+
+// The bracket beyond a side bracket that missed on its own side, placed by
+// that pass's counts: the final median has some rank, counted from the
+// outer end, among the points the pass placed beyond the side bracket, and
+// the subsample's medians beyond it are taken to lie alike. The bracket
+// spans the guide's reach either way from the place that gives, cut off by
+// the subsample's extreme median on the outer side and by the side
+// bracket's outer end on the inner one. False where the subsample has no
+// median beyond.
+bool bracketBeyond(Guide* guide, std::int32_t n, const Pass& missed, Bracket* bracket) {
+    const bool below = missed.outcome == Outcome::MissedBelow;
+    const auto [lower, upper] = middleRanks(n);
+    // fromOuterEnd < count: the miss says so.
+    const std::int32_t fromOuterEnd = below ? lower : n - 1 - upper;
+    const std::int32_t count = below ? missed.below : missed.above;
+    double* beyond = below ? guide->medians : guide->medians + guide->highestRank + 1;
+    const std::int32_t size = below ? guide->lowestRank : guide->points - 1 - guide->highestRank;
+    if (size < 1 || count < 1) return false;  // count >= 1 after a miss
+    const auto placed =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(fromOuterEnd) * size / count);
+    const std::int32_t place = below ? placed : size - 1 - placed;
+    const std::int32_t lowRank = place - guide->reach;
+    const std::int32_t highRank = place + guide->reach;
+    const std::int32_t ranks[] = {lowRank < 0 ? 0 : lowRank, highRank >= size ? size - 1 : highRank};
+    selectRanks(beyond, size, ranks, 2);
+    *bracket = {below || lowRank >= 0 ? beyond[ranks[0]] : guide->upperSide.high,
+                !below || highRank < size ? beyond[ranks[1]] : guide->lowerSide.low};
+    return true;
 }
 
 }  // namespace
@@ -275,18 +340,26 @@ Outcome medianWithin(const double* window, std::int32_t n, const Bracket& bracke
 bool bracketedRepeatedMedian(const double* window, std::int32_t n,
                              const WindowClass& windowClass, double* slopes,
                              double* pointMedians, double* result) {
-    const Guide guide = subsampleGuide(window, n, pointMedians);
-    Outcome outcome = medianWithin(window, n, guide.middle, slopes, pointMedians, result);
-    if (outcome == Outcome::MissedBelow || outcome == Outcome::MissedAbove) {
-        const Bracket& side =
-            outcome == Outcome::MissedBelow ? guide.lowerSide : guide.upperSide;
-        outcome = medianWithin(window, n, side, slopes, pointMedians, result);
+    Guide guide = subsampleGuide(window, n);
+    const auto missed = [](const Pass& pass) {
+        return pass.outcome == Outcome::MissedBelow || pass.outcome == Outcome::MissedAbove;
+    };
+    Pass pass = medianWithin(window, n, guide.middle, slopes, pointMedians, result);
+    if (missed(pass)) {
+        const Outcome side = pass.outcome;
+        const Bracket& sideBracket =
+            side == Outcome::MissedBelow ? guide.lowerSide : guide.upperSide;
+        pass = medianWithin(window, n, sideBracket, slopes, pointMedians, result);
+        Bracket beyond{};
+        if (pass.outcome == side && bracketBeyond(&guide, n, pass, &beyond)) {
+            pass = medianWithin(window, n, beyond, slopes, pointMedians, result);
+        }
     }
-    if (outcome == Outcome::Found || outcome == Outcome::Undecided) {
-        return outcome == Outcome::Found;
-    }
-    const Bracket bracket = sampleBracket(window, n, windowClass, slopes, pointMedians);
-    return medianWithin(window, n, bracket, slopes, pointMedians, result) == Outcome::Found;
+    if (!missed(pass)) return pass.outcome == Outcome::Found;
+    Bracket sampled{};
+    return sampleBracket(window, n, windowClass, slopes, pointMedians, &sampled) &&
+           medianWithin(window, n, sampled, slopes, pointMedians, result).outcome ==
+               Outcome::Found;
 }
 
 }  // namespace kelvara

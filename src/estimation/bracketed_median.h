@@ -5,15 +5,17 @@
 //
 // A bracket [low, high] that most likely holds the final median comes from
 // the medians an evenly spaced subsample's points have among themselves
-// (cheap: one lane-kernel call), first around their middle and then, where
-// the counts show the final median beside that, on that side; where both
-// missed, from the medians of a few evenly spread points. One vectorised pass over every pair of points, each pair
-// looked at once and without a division, counts every point's slopes below
-// and above the bracket, and the counts alone place most points below or
-// above it. Only a point whose median may lie inside has its slopes
-// computed, and gets a selection among those inside the bracket. The final median is selected among the medians inside, as
-// long as the counts show it is one of them and it is not a zero (whose
-// sign depends on every point median's place).
+// (cheap: one lane-kernel call), first around their middle, then, where the
+// counts show the final median beside that, on that side, and then further
+// out where the counts place it; where all three missed, from the medians of
+// a few evenly spread points. One vectorised pass over every pair of points,
+// each pair looked at once and without a division, counts every point's
+// slopes below and above the bracket, and the counts alone place most points
+// below or above it. Only a point whose median may lie inside has its slopes
+// computed, and gets a selection among those inside the bracket. The final
+// median is selected among the medians inside, as long as the counts show it
+// is one of them and it is not a zero (whose sign depends on every point
+// median's place).
 
 #include <cstdint>
 
