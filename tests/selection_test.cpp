@@ -328,4 +328,80 @@ TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
     }
 }
 
+// The single-precision inside-slopes kernel against the plain quotients,
+// on the counting pass's windows and brackets wherever its bounds apply:
+// the same slopes kept in order of l as exact division keeps, the same
+// counts, whatever the float quotients could not place, and nothing
+// written past the point's n - 1 places. Brackets on slopes of the window
+// and on their neighbouring doubles are where a quotient placed wrongly
+// shows.
+TEST(PointSlopesInsideKernels, SinglePrecisionKeepsWhatExactDivisionKeeps) {
+    int checked = 0;
+    for (const std::vector<double>& window : countingWindows()) {
+        const auto slopeOf = [&](std::int32_t j, std::int32_t l) {
+            return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
+                   static_cast<double>(j - l);
+        };
+        for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
+            const kelvara::SingleShift shift = kelvara::singleShiftOf(window.data(), n);
+            std::vector<float> values(static_cast<std::size_t>(n));
+            for (std::size_t l = 0; l < values.size(); ++l) {
+                values[l] = static_cast<float>(window[l] - shift.centre);
+            }
+            const double slope = slopeOf(0, n - 1);
+            const double other = slopeOf(1, n / 2);
+            const double neighbours = slopeOf(0, 1);
+            const kelvara::Bracket brackets[] = {
+                {std::min(slope, other), std::max(slope, other)},
+                {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
+                {std::nextafter(neighbours, -1e300), std::nextafter(neighbours, 1e300)},
+                {0.0, 0.0},
+                {-0.0, 0.01},
+            };
+            for (const kelvara::Bracket& bracket : brackets) {
+                kelvara::SingleSlopeCountBounds bounds{};
+                if (!kelvara::singleSlopeCountBounds(bracket, shift, &bounds)) continue;
+                const double aboveHigh = std::nextafter(bracket.high, kInf);
+                for (const kelvara::KernelSet* set : supportedKernelSets()) {
+                    for (std::int32_t j = 0; j < n; ++j) {
+                        std::vector<double> slopes(static_cast<std::size_t>(n), kNaN);
+                        const kelvara::InsideSlopes got = set->pointSlopesInsideSingle(
+                            window.data(), values.data(), n, j, bracket, aboveHigh, bounds,
+                            slopes.data());
+                        std::vector<double> inside;
+                        std::int32_t below = 0;
+                        std::int32_t atOrAbove = 0;
+                        for (std::int32_t l = 0; l < n; ++l) {
+                            if (l == j) continue;
+                            const double s = slopeOf(j, l);
+                            if (s < bracket.low) {
+                                ++below;
+                            } else if (s > bracket.high) {
+                                ++atOrAbove;
+                            } else {
+                                inside.push_back(s);
+                            }
+                        }
+                        const auto where = [&] {
+                            return std::string(set->name) + " n " + std::to_string(n) + " j " +
+                                   std::to_string(j) + " bracket " + describe(bracket.low) +
+                                   " " + describe(bracket.high) + " window from " +
+                                   describe(window[0]);
+                        };
+                        ASSERT_EQ(got.kept, static_cast<std::int32_t>(inside.size())) << where();
+                        for (std::size_t i = 0; i < inside.size(); ++i) {
+                            ASSERT_TRUE(sameResult(slopes[i], inside[i])) << where();
+                        }
+                        ASSERT_TRUE(std::isnan(slopes.back())) << where() << ": written past";
+                        ASSERT_EQ(got.below, below) << where();
+                        ASSERT_EQ(got.atOrAbove, atOrAbove) << where();
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 10000) << "the single-precision bounds applied too rarely";
+}
+
 }  // namespace

@@ -191,17 +191,67 @@ double smallestSlopeFrom(const double* window, std::int32_t n, std::int32_t j, d
     return fromOn.kept > 0 ? minimumOf(slopes, fromOn.kept) : infinity;
 }
 
+// The window as the single-precision kernels compare it, where it has no
+// more points than they take: its samples shifted by singleShiftOf's
+// centre and rounded to floats.
+struct SingleWindow {
+    bool fits;
+    SingleShift shift;
+    float values[kSingleSlopeCountsMaxPoints];
+};
+
+SingleWindow singleWindowOf(const double* window, std::int32_t n) {
+    SingleWindow single{};
+    single.fits = n <= kSingleSlopeCountsMaxPoints;
+    if (!single.fits) return single;
+    single.shift = singleShiftOf(window, n);
+    for (std::int32_t l = 0; l < n; ++l) {
+        single.values[l] = static_cast<float>(window[l] - single.shift.centre);
+    }
+    return single;
+}
+
+// How a pass computes its candidates' slopes in the bracket: from float
+// quotients first where values is set (a SingleWindow's, with the
+// bracket's bounds in that precision), by exact division alone elsewhere.
+struct CandidateSlopes {
+    const float* values;
+    SingleSlopeCountBounds bounds;
+};
+
+CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket) {
+    CandidateSlopes candidates{nullptr, {}};
+    if (single.fits && singleSlopeCountBounds(bracket, single.shift, &candidates.bounds)) {
+        candidates.values = single.values;
+    }
+    return candidates;
+}
+
+// Point j's slopes in [bracket.low, aboveHigh), as pointSlopesInside
+// leaves them.
+InsideSlopes slopesInBracket(const double* window, std::int32_t n, std::int32_t j,
+                             const Bracket& bracket, double aboveHigh,
+                             const CandidateSlopes& candidates, double* slopes) {
+    if (candidates.values != nullptr) {
+        return pointSlopesInsideSingle(window, candidates.values, n, j, bracket, aboveHigh,
+                                       candidates.bounds, slopes);
+    }
+    return pointSlopesInside(window, n, j, bracket.low, aboveHigh, slopes);
+}
+
 // Places point j, which the counts could not place outside the bracket,
 // from its slopes in the bracket; where one of its two middle slopes lies
 // outside, that one is found by another pass over the point's slopes. A
 // zero median's sign is left open: a zero final median is given up on
 // anyway, and any other final median does not depend on it.
 CandidatePlacement placeCandidate(const double* window, std::int32_t n, std::int32_t j,
-                                  const Bracket& bracket, double* slopes) {
+                                  const Bracket& bracket, const CandidateSlopes& candidates,
+                                  double* slopes) {
     const std::int32_t count = n - 1;
     const auto [lower, upper] = middleRanks(count);
     const double aboveHigh = endAbove(bracket.high);
-    const InsideSlopes inside = pointSlopesInside(window, n, j, bracket.low, aboveHigh, slopes);
+    const InsideSlopes inside =
+        slopesInBracket(window, n, j, bracket, aboveHigh, candidates, slopes);
     const std::int32_t insideEnd = inside.below + inside.kept;
     if (upper < inside.below) return {Placement::Below, 0.0};
     if (lower >= insideEnd) return {Placement::Above, 0.0};
@@ -269,7 +319,8 @@ struct Pass {
 
 // The repeated median from one pass against the bracket.
 Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
-                  double* slopes, double* pointMedians, double* result) {
+                  const SingleWindow& single, double* slopes, double* pointMedians,
+                  double* result) {
     // A bracket of zeros alone holds a zero final median, almost surely.
     if (bracket.low == 0.0 && bracket.high == 0.0) return {Outcome::Undecided, 0, 0};
     windowSlopesOutside(window, n, bracket, pointMedians, slopes);
@@ -282,10 +333,11 @@ Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
 
     // Medians inside the bracket replace the candidates' indices in
     // pointMedians[0, inside): inside never passes the candidate read.
+    const CandidateSlopes candidates = candidateSlopesFor(single, bracket);
     std::int32_t inside = 0;
     for (std::int32_t c = 0; c < open; ++c) {
         const auto j = static_cast<std::int32_t>(pointMedians[c]);
-        const CandidatePlacement point = placeCandidate(window, n, j, bracket, slopes);
+        const CandidatePlacement point = placeCandidate(window, n, j, bracket, candidates, slopes);
         // A NaN median (of -infinity and +infinity) is placed by the sort.
         if (point.placement == Placement::Known && std::isnan(point.median)) {
             return {Outcome::Undecided, below, above};
@@ -341,24 +393,25 @@ bool bracketedRepeatedMedian(const double* window, std::int32_t n,
                              const WindowClass& windowClass, double* slopes,
                              double* pointMedians, double* result) {
     Guide guide = subsampleGuide(window, n);
+    const SingleWindow single = singleWindowOf(window, n);
     const auto missed = [](const Pass& pass) {
         return pass.outcome == Outcome::MissedBelow || pass.outcome == Outcome::MissedAbove;
     };
-    Pass pass = medianWithin(window, n, guide.middle, slopes, pointMedians, result);
+    Pass pass = medianWithin(window, n, guide.middle, single, slopes, pointMedians, result);
     if (missed(pass)) {
         const Outcome side = pass.outcome;
         const Bracket& sideBracket =
             side == Outcome::MissedBelow ? guide.lowerSide : guide.upperSide;
-        pass = medianWithin(window, n, sideBracket, slopes, pointMedians, result);
+        pass = medianWithin(window, n, sideBracket, single, slopes, pointMedians, result);
         Bracket beyond{};
         if (pass.outcome == side && bracketBeyond(&guide, n, pass, &beyond)) {
-            pass = medianWithin(window, n, beyond, slopes, pointMedians, result);
+            pass = medianWithin(window, n, beyond, single, slopes, pointMedians, result);
         }
     }
     if (!missed(pass)) return pass.outcome == Outcome::Found;
     Bracket sampled{};
     return sampleBracket(window, n, windowClass, slopes, pointMedians, &sampled) &&
-           medianWithin(window, n, sampled, slopes, pointMedians, result).outcome ==
+           medianWithin(window, n, sampled, single, slopes, pointMedians, result).outcome ==
                Outcome::Found;
 }
 

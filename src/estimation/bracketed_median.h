@@ -12,10 +12,11 @@
 // each pair looked at once and without a division, counts every point's
 // slopes below and above the bracket, and the counts alone place most points
 // below or above it. Only a point whose median may lie inside has its slopes
-// computed, and gets a selection among those inside the bracket. The final
-// median is selected among the medians inside, as long as the counts show it
-// is one of them and it is not a zero (whose sign depends on every point
-// median's place).
+// computed (in single precision first where the counting pass's margins
+// apply, dividing exactly only the slopes those leave open), and gets a
+// selection among those inside the bracket. The final median is selected
+// among the medians inside, as long as the counts show it is one of them and
+// it is not a zero (whose sign depends on every point median's place).
 
 #include <cstdint>
 

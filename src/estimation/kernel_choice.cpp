@@ -42,9 +42,11 @@ constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
 
 const KernelSet kKernelSets[] = {
     {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
+     pointSlopesInsideSingleAvx,
      windowSlopesOutsideAvx, laneMediansAvx, shortWindowMediansAvx, shortSortMiddleAvx,
      replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues},
     {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
+     pointSlopesInsideSingleSse2,
      windowSlopesOutsideSse2, laneMediansSse2, shortWindowMediansSse2, shortSortMiddleSse2,
      replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2, kBlockSortsNever},
 };

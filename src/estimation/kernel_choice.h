@@ -21,6 +21,7 @@ struct KernelSet {
     bool (*supported)();
     PointSlopesCountingKernel pointSlopesCounting;
     PointSlopesInsideKernel pointSlopesInside;
+    PointSlopesInsideSingleKernel pointSlopesInsideSingle;
     WindowSlopesOutsideKernel windowSlopesOutside;
     LaneMediansKernel laneMedians;
     ShortWindowMediansKernel shortWindowMedians;
@@ -76,6 +77,17 @@ inline OutsideCounts pointSlopesCounting(const double* window, std::int32_t n,
 inline InsideSlopes pointSlopesInside(const double* window, std::int32_t n, std::int32_t j,
                                       double low, double high, double* slopes) {
     return chosenKernels().pointSlopesInside(window, n, j, low, high, slopes);
+}
+
+// The same from float quotients first, by the chosen set's kernel
+// (slope_kernels.h).
+inline InsideSlopes pointSlopesInsideSingle(const double* window, const float* values,
+                                            std::int32_t n, std::int32_t j,
+                                            const Bracket& bracket, double aboveHigh,
+                                            const SingleSlopeCountBounds& bounds,
+                                            double* slopes) {
+    return chosenKernels().pointSlopesInsideSingle(window, values, n, j, bracket, aboveHigh,
+                                                   bounds, slopes);
 }
 
 // Every point's slopes counted against the bracket, each pair once, by the

@@ -177,6 +177,21 @@ using PointSlopesInsideKernel = InsideSlopes (*)(const double* window, std::int3
                                                  std::int32_t j, double low, double high,
                                                  double* slopes);
 
+// pointSlopesInside's contract for a bracket [low, high] whose
+// single-precision bounds apply (singleSlopeCountBounds gives them, so
+// both ends are finite), with aboveHigh the least double above high:
+// slopes in [low, aboveHigh) kept, the others counted. values holds the
+// window's samples as the single-precision pass compares them, shifted by
+// singleShiftOf's centre and rounded, for n <= kSingleSlopeCountsMaxPoints.
+// Each slope is placed by its float quotient where that is sure, and only
+// the others are divided exactly.
+using PointSlopesInsideSingleKernel = InsideSlopes (*)(const double* window,
+                                                       const float* values, std::int32_t n,
+                                                       std::int32_t j, const Bracket& bracket,
+                                                       double aboveHigh,
+                                                       const SingleSlopeCountBounds& bounds,
+                                                       double* slopes);
+
 }  // namespace kelvara
 
 #endif

@@ -33,6 +33,7 @@
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
+#include "estimation/kernels/slopes_inside_single.h"
 
 namespace kelvara {
 namespace {
@@ -125,6 +126,8 @@ struct AvxSingleLanes {
     static Vector mul(Vector a, Vector b) { return _mm256_mul_ps(a, b); }
     static Vector less(Vector a, Vector b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static Vector bitAnd(Vector a, Vector b) { return _mm256_and_ps(a, b); }
+    static Vector bitOr(Vector a, Vector b) { return _mm256_or_ps(a, b); }
+    static int maskBits(Vector m) { return _mm256_movemask_ps(m); }
     static float laneSum(Vector v) {
         const __m128 four = _mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1));
         const __m128 two = _mm_add_ps(four, _mm_movehl_ps(four, four));
@@ -176,6 +179,14 @@ OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::
 InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
                                double low, double high, double* slopes) {
     return kernels::pointSlopesInside<AvxLanes>(window, n, j, low, high, slopes);
+}
+
+InsideSlopes pointSlopesInsideSingleAvx(const double* window, const float* values,
+                                        std::int32_t n, std::int32_t j, const Bracket& bracket,
+                                        double aboveHigh, const SingleSlopeCountBounds& bounds,
+                                        double* slopes) {
+    return kernels::pointSlopesInsideSingle<AvxSingleLanes>(window, values, n, j, bracket,
+                                                            aboveHigh, bounds, slopes);
 }
 
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,

@@ -10,14 +10,14 @@
 // set's through its plain functions.
 //
 // Every kernel is a template over a Lanes type (lane_median_groups.h,
-// slopes_counting.h), one per instruction set, defined and instantiated in
-// that set's file and compiled for it; the 64- and 32-value sorts take the
-// AVX one alone, as they also move values within a register. A Lanes type
-// has
+// slopes_counting.h, slopes_inside_single.h), one per instruction set,
+// defined and instantiated in that set's file and compiled for it; the 64-
+// and 32-value sorts take the AVX one alone, as they also move values
+// within a register. A Lanes type has
 //   Scalar                 double; a set's single-precision Lanes type, for
-//                          the counting pass alone, has float and only
+//                          the slope-counting kernels alone, has float and only
 //                          load, store, broadcast, sub, add, mul, less,
-//                          bitAnd and laneSum
+//                          bitAnd, bitOr, maskBits and laneSum
 //   Vector                 the register type; kWidth Scalars per register
 //   load, store            kWidth Scalars from or to memory, unaligned
 //   broadcast(v)           v in every lane
@@ -60,6 +60,10 @@ OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std:
                                       const Bracket& bracket, double* slopes);
 InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
                                    double low, double high, double* slopes);
+InsideSlopes pointSlopesInsideSingleSse2(const double* window, const float* values,
+                                         std::int32_t n, std::int32_t j, const Bracket& bracket,
+                                         double aboveHigh, const SingleSlopeCountBounds& bounds,
+                                         double* slopes);
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
                              double* counts, double* reciprocals);
 void sortSixtyFourSse2(double* values);
@@ -76,6 +80,10 @@ OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::
                                      const Bracket& bracket, double* slopes);
 InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
                                   double low, double high, double* slopes);
+InsideSlopes pointSlopesInsideSingleAvx(const double* window, const float* values,
+                                        std::int32_t n, std::int32_t j, const Bracket& bracket,
+                                        double aboveHigh, const SingleSlopeCountBounds& bounds,
+                                        double* slopes);
 void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
                             double* counts, double* reciprocals);
 void sortSixtyFourAvx(double* values);

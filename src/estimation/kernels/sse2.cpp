@@ -7,6 +7,7 @@
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/slopes_counting.h"
+#include "estimation/kernels/slopes_inside_single.h"
 #include "estimation/sort_by_network.h"
 
 namespace kelvara {
@@ -65,6 +66,8 @@ struct Sse2SingleLanes {
     static Vector mul(Vector a, Vector b) { return _mm_mul_ps(a, b); }
     static Vector less(Vector a, Vector b) { return _mm_cmplt_ps(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm_and_ps(a, b); }
+    static Vector bitOr(Vector a, Vector b) { return _mm_or_ps(a, b); }
+    static int maskBits(Vector m) { return _mm_movemask_ps(m); }
     static float laneSum(Vector v) {
         const Vector two = _mm_add_ps(v, _mm_movehl_ps(v, v));
         return _mm_cvtss_f32(_mm_add_ss(two, _mm_shuffle_ps(two, two, 1)));
@@ -93,6 +96,14 @@ OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std:
 InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
                                double low, double high, double* slopes) {
     return kernels::pointSlopesInside<Sse2Lanes>(window, n, j, low, high, slopes);
+}
+
+InsideSlopes pointSlopesInsideSingleSse2(const double* window, const float* values,
+                                         std::int32_t n, std::int32_t j, const Bracket& bracket,
+                                         double aboveHigh, const SingleSlopeCountBounds& bounds,
+                                         double* slopes) {
+    return kernels::pointSlopesInsideSingle<Sse2SingleLanes>(window, values, n, j, bracket,
+                                                             aboveHigh, bounds, slopes);
 }
 
 void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
