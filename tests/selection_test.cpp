@@ -167,31 +167,6 @@ std::vector<std::vector<double>> countingWindows() {
     return {walk, far, returns, zigzag, spiked};
 }
 
-// The slope of points j and l of a window, divided plainly.
-double plainSlopeOf(const std::vector<double>& window, std::int32_t j, std::int32_t l) {
-    return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
-           static_cast<double>(j - l);
-}
-
-// The brackets the counting tests try on a window's first n points: on
-// two of its slopes, on the neighbouring doubles of one, from just above
-// that one to past the other, on the neighbouring doubles of the first
-// two points' slope, and two at zero.
-std::vector<kelvara::Bracket> countingBrackets(const std::vector<double>& window,
-                                               std::int32_t n) {
-    const double slope = plainSlopeOf(window, 0, n - 1);
-    const double other = plainSlopeOf(window, 1, n / 2);
-    const double neighbours = plainSlopeOf(window, 0, 1);
-    return {
-        {std::min(slope, other), std::max(slope, other)},
-        {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
-        {std::nextafter(slope, 1e300), std::nextafter(other, 1e300) + 1.0},
-        {std::nextafter(neighbours, -1e300), std::nextafter(neighbours, 1e300)},
-        {0.0, 0.0},
-        {-0.0, 0.01},
-    };
-}
-
 // The window kernel's packed counts of every point's slopes below and
 // above a bracket, against the plain quotients, for every window length up
 // to 80 and one longer: never more than the exact count, and short of it
@@ -202,9 +177,23 @@ std::vector<kelvara::Bracket> countingBrackets(const std::vector<double>& window
 // written outside either block.
 TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
     for (const std::vector<double>& window : countingWindows()) {
+        const auto slopeOf = [&](std::int32_t j, std::int32_t l) {
+            return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
+                   static_cast<double>(j - l);
+        };
         for (const kelvara::KernelSet* set : supportedKernelSets()) {
             for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
-                const std::vector<kelvara::Bracket> brackets = countingBrackets(window, n);
+                const double slope = slopeOf(0, n - 1);
+                const double other = slopeOf(1, n / 2);
+                const double neighbours = slopeOf(0, 1);
+                const kelvara::Bracket brackets[] = {
+                    {std::min(slope, other), std::max(slope, other)},
+                    {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
+                    {std::nextafter(slope, 1e300), std::nextafter(other, 1e300) + 1.0},
+                    {std::nextafter(neighbours, -1e300), std::nextafter(neighbours, 1e300)},
+                    {0.0, 0.0},
+                    {-0.0, 0.01},
+                };
                 const auto [smallest, largest] =
                     std::minmax_element(window.begin(), window.begin() + n);
                 for (const kelvara::Bracket& bracket : brackets) {
@@ -240,7 +229,7 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
                         std::int32_t nearAbove = 0;
                         for (std::int32_t l = 0; l < n; ++l) {
                             if (l == j) continue;
-                            const double s = plainSlopeOf(window, j, l);
+                            const double s = slopeOf(j, l);
                             below += s < bracket.low;
                             above += s > bracket.high;
                             nearBelow += s < bracket.low && near(s, bracket.low);
@@ -349,13 +338,27 @@ TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
 TEST(PointSlopesInsideKernels, SinglePrecisionKeepsWhatExactDivisionKeeps) {
     int checked = 0;
     for (const std::vector<double>& window : countingWindows()) {
+        const auto slopeOf = [&](std::int32_t j, std::int32_t l) {
+            return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
+                   static_cast<double>(j - l);
+        };
         for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
             const kelvara::SingleShift shift = kelvara::singleShiftOf(window.data(), n);
             std::vector<float> values(static_cast<std::size_t>(n));
             for (std::size_t l = 0; l < values.size(); ++l) {
                 values[l] = static_cast<float>(window[l] - shift.centre);
             }
-            for (const kelvara::Bracket& bracket : countingBrackets(window, n)) {
+            const double slope = slopeOf(0, n - 1);
+            const double other = slopeOf(1, n / 2);
+            const double neighbours = slopeOf(0, 1);
+            const kelvara::Bracket brackets[] = {
+                {std::min(slope, other), std::max(slope, other)},
+                {std::nextafter(slope, -1e300), std::nextafter(slope, 1e300)},
+                {std::nextafter(neighbours, -1e300), std::nextafter(neighbours, 1e300)},
+                {0.0, 0.0},
+                {-0.0, 0.01},
+            };
+            for (const kelvara::Bracket& bracket : brackets) {
                 kelvara::SingleSlopeCountBounds bounds{};
                 if (!kelvara::singleSlopeCountBounds(bracket, shift, &bounds)) continue;
                 const double aboveHigh = std::nextafter(bracket.high, kInf);
@@ -370,7 +373,7 @@ TEST(PointSlopesInsideKernels, SinglePrecisionKeepsWhatExactDivisionKeeps) {
                         std::int32_t atOrAbove = 0;
                         for (std::int32_t l = 0; l < n; ++l) {
                             if (l == j) continue;
-                            const double s = plainSlopeOf(window, j, l);
+                            const double s = slopeOf(j, l);
                             if (s < bracket.low) {
                                 ++below;
                             } else if (s > bracket.high) {
