@@ -366,6 +366,74 @@ TEST(Differential, MatchesTheReferenceWhereTheSubsampleMisleads) {
     }
 }
 
+// Windows whose point medians lie closer together than float quotients
+// tell apart, or at the ends of the range single precision takes: many or
+// all points are left to exact slopes, and the bracket from the float
+// middles must still hold the final median or give up.
+std::vector<double> lineBelowFloatResolution(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        window[i] = 1000.0 + 0.001 * static_cast<double>(i) +
+                    std::ldexp(static_cast<double>(index(rng, 2001)) - 1000.0, -40);
+    }
+    return window;
+}
+
+std::vector<double> slopesUlpsApart(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    const double step = 0.1 + 0.01 * static_cast<double>(index(rng, 10));
+    for (std::size_t i = 0; i < n; ++i) window[i] = static_cast<double>(i) * step;
+    return window;
+}
+
+std::vector<double> walkFarFromZero(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window = window_kinds::centsWalk(rng, n);
+    for (double& v : window) v += 1e6;
+    return window;
+}
+
+std::vector<double> tinyTrendOnLevels(std::mt19937_64& rng, std::size_t n) {
+    std::vector<double> window(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        window[i] = 100.0 + 1e-9 * static_cast<double>(i) +
+                    0.01 * static_cast<double>(index(rng, 3));
+    }
+    return window;
+}
+
+std::vector<double> scaledWalk(std::mt19937_64& rng, std::size_t n, int exponent) {
+    std::vector<double> window = window_kinds::centsWalk(rng, n);
+    const double first = window[0];
+    for (double& v : window) v = std::ldexp(v - first, exponent);
+    return window;
+}
+
+TEST(Differential, MatchesTheReferenceWhereFloatQuotientsBlur) {
+    const Family blurred[] = {
+        {"line below float resolution", lineBelowFloatResolution},
+        {"slopes ulps apart", slopesUlpsApart},
+        {"walk far from zero", walkFarFromZero},
+        {"tiny trend on levels", tinyTrendOnLevels},
+        {"walk near 2^100", [](std::mt19937_64& rng, std::size_t n) {
+             return scaledWalk(rng, n, 95);
+         }},
+        {"walk past 2^100", [](std::mt19937_64& rng, std::size_t n) {
+             return scaledWalk(rng, n, 101);
+         }},
+        {"walk of subnormal floats", [](std::mt19937_64& rng, std::size_t n) {
+             return scaledWalk(rng, n, -140);
+         }},
+    };
+    for (const auto& family : blurred) {
+        for (std::size_t n = 20; n <= 100; ++n) {
+            for (std::uint64_t seed = 1; seed <= 2; ++seed) {
+                std::mt19937_64 rng(n * 101 + seed);
+                expectSameAsReference(family.generate(rng, n), family.name, seed);
+            }
+        }
+    }
+}
+
 // Every size around the switch to the bracketed path and its sample sizes.
 TEST(Differential, MatchesTheReferenceAtEverySmallSize) {
     for (std::size_t n = 2; n <= 130; ++n) {

@@ -224,8 +224,8 @@ TEST(SlopeCounting, CountsEveryPointsSlopesBelowTheThreshold) {
             kelvara::ComparableWindow comparable{0.0, false, 0};
             const auto count = static_cast<std::int32_t>(n);
             if (!kelvara::windowSlopesAreComparable(window.data(), count, &comparable)) continue;
-            const std::size_t a = rng() % n;
-            const std::size_t b = (a + 1 + rng() % (n - 1)) % n;
+            const auto a = static_cast<std::size_t>(rng() % n);
+            const auto b = static_cast<std::size_t>((a + 1 + rng() % (n - 1)) % n);
             const double slope = (window[b] - window[a]) /
                                  (static_cast<double>(a) - static_cast<double>(b));
             std::vector<double> thresholds = {0.0, 0.37 * slope + 1e-7};
@@ -311,7 +311,9 @@ TEST(SlopeCounting, CountsGroupsOfTiedKeys) {
                     window[p] = line.start + line.step * static_cast<double>(p);
                 }
                 std::mt19937_64 rng(n * 7 + moved);
-                for (std::size_t k = 0; k < moved; ++k) window[rng() % n] += 0.5;
+                for (std::size_t k = 0; k < moved; ++k) {
+                    window[static_cast<std::size_t>(rng() % n)] += 0.5;
+                }
                 const double slope = -line.step;
                 for (double t : {slope, up(slope), down(slope), 0.5 * slope}) {
                     expectPassCounts(window, t,

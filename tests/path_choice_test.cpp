@@ -23,6 +23,7 @@ const char* nameOf(EstimatorPath path) {
         case EstimatorPath::kConstant: return "constant";
         case EstimatorPath::kLargeWindow: return "large window";
         case EstimatorPath::kLanes: return "lanes";
+        case EstimatorPath::kSingleLanes: return "single lanes";
         case EstimatorPath::kBracket: return "bracket";
         case EstimatorPath::kEveryPoint: return "every point";
     }
@@ -54,11 +55,18 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"walk + inf", k::walkWithInfinity, 5, EstimatorPath::kShortWindow},
         {"huge sample", hugeWalk, 8, EstimatorPath::kEveryPoint},
         {"walk", k::centsWalk, 9, EstimatorPath::kLanes},
-        {"walk", k::centsWalk, 64, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 23, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 24, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, 64, EstimatorPath::kSingleLanes},
+        {"returns", k::returnsAroundZero, 64, EstimatorPath::kSingleLanes},
+        {"line + gauss", k::lineWithGaussianNoise, 64, EstimatorPath::kSingleLanes},
+        {"binade walk", k::binadeCrossingWalk, 64, EstimatorPath::kSingleLanes},
+        {"mixed magnitudes", k::mixedMagnitudes, 64, EstimatorPath::kSingleLanes},
         {"walk + inf", k::walkWithInfinity, 40, EstimatorPath::kLanes},
         {"three levels", k::threePriceLevels, 64, EstimatorPath::kLanes},
-        {"walk", k::centsWalk, 65, EstimatorPath::kLanes},
-        {"walk", k::centsWalk, 96, EstimatorPath::kLanes},
+        {"flat cents", k::flatCents, 64, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, 65, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, 96, EstimatorPath::kSingleLanes},
         {"walk + inf", k::walkWithInfinity, 96, EstimatorPath::kLanes},
         {"walk", k::centsWalk, 97, EstimatorPath::kBracket},
         {"walk", k::centsWalk, 400, EstimatorPath::kBracket},

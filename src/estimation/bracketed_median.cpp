@@ -1,10 +1,9 @@
 #include "estimation/bracketed_median.h"
 
 #include <cmath>
-#include <limits>
 
+#include "estimation/bracket_candidates.h"
 #include "estimation/exact_median.h"
-#include "estimation/exact_slope_compare.h"
 #include "estimation/kernel_choice.h"
 #include "estimation/lane_medians.h"
 #include "estimation/selection.h"
@@ -159,163 +158,27 @@ bool sampleBracket(const double* window, std::int32_t n, const WindowClass& wind
     return true;
 }
 
-// The least double above high, or +infinity itself: [low, return value)
-// holds the slopes of [low, high], except +infinity slopes when high is
-// +infinity, which leave the median to the full computation.
-double endAbove(double high) { return std::isinf(high) ? high : nextAbove(high); }
-
-// Where a candidate's median lies: Below (<= low), Above (>= high) or
-// Known. For an even count "below" means <= low: the midpoint of two
-// middle values can round onto low, and the final selection needs only <=
-// and >=.
-enum class Placement { Below, Above, Known };
-
-struct CandidatePlacement {
-    Placement placement;
-    double median;  // when Known
-};
-
-// The largest of point j's slopes below low, one of which exists.
-double largestSlopeBelow(const double* window, std::int32_t n, std::int32_t j, double low,
-                         double* slopes) {
-    const double infinity = std::numeric_limits<double>::infinity();
-    const InsideSlopes belowLow = pointSlopesInside(window, n, j, -infinity, low, slopes);
-    return maximumOf(slopes, belowLow.kept);
-}
-
-// The smallest of point j's slopes at or above from, one of which exists.
-double smallestSlopeFrom(const double* window, std::int32_t n, std::int32_t j, double from,
-                         double* slopes) {
-    const double infinity = std::numeric_limits<double>::infinity();
-    const InsideSlopes fromOn = pointSlopesInside(window, n, j, from, infinity, slopes);
-    return fromOn.kept > 0 ? minimumOf(slopes, fromOn.kept) : infinity;
-}
-
-// The window as the single-precision kernels compare it, where it has no
-// more points than they take: its samples shifted by singleShiftOf's
-// centre and rounded to floats.
-struct SingleWindow {
-    bool fits;
-    SingleShift shift;
-    float values[kSingleSlopeCountsMaxPoints];
-};
-
-SingleWindow singleWindowOf(const double* window, std::int32_t n) {
-    SingleWindow single{};
-    single.fits = n <= kSingleSlopeCountsMaxPoints;
-    if (!single.fits) return single;
-    single.shift = singleShiftOf(window, n);
-    for (std::int32_t l = 0; l < n; ++l) {
-        single.values[l] = static_cast<float>(window[l] - single.shift.centre);
-    }
-    return single;
-}
-
-// How a pass computes its candidates' slopes in the bracket: from float
-// quotients first where values is set (a SingleWindow's, with the
-// bracket's bounds in that precision), by exact division alone elsewhere.
-struct CandidateSlopes {
-    const float* values;
-    SingleSlopeCountBounds bounds;
-};
-
-CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket) {
-    CandidateSlopes candidates{nullptr, {}};
-    if (single.fits && singleSlopeCountBounds(bracket, single.shift, &candidates.bounds)) {
-        candidates.values = single.values;
-    }
-    return candidates;
-}
-
-// Point j's slopes in [bracket.low, aboveHigh), as pointSlopesInside
-// leaves them.
-InsideSlopes slopesInBracket(const double* window, std::int32_t n, std::int32_t j,
-                             const Bracket& bracket, double aboveHigh,
-                             const CandidateSlopes& candidates, double* slopes) {
-    if (candidates.values != nullptr) {
-        return pointSlopesInsideSingle(window, candidates.values, n, j, bracket, aboveHigh,
-                                       candidates.bounds, slopes);
-    }
-    return pointSlopesInside(window, n, j, bracket.low, aboveHigh, slopes);
-}
-
-// Places point j, which the counts could not place outside the bracket,
-// from its slopes in the bracket; where one of its two middle slopes lies
-// outside, that one is found by another pass over the point's slopes. A
-// zero median's sign is left open: a zero final median is given up on
-// anyway, and any other final median does not depend on it.
-CandidatePlacement placeCandidate(const double* window, std::int32_t n, std::int32_t j,
-                                  const Bracket& bracket, const CandidateSlopes& candidates,
-                                  double* slopes) {
-    const std::int32_t count = n - 1;
-    const auto [lower, upper] = middleRanks(count);
-    const double aboveHigh = endAbove(bracket.high);
-    const InsideSlopes inside =
-        slopesInBracket(window, n, j, bracket, aboveHigh, candidates, slopes);
-    const std::int32_t insideEnd = inside.below + inside.kept;
-    if (upper < inside.below) return {Placement::Below, 0.0};
-    if (lower >= insideEnd) return {Placement::Above, 0.0};
-    double median = 0.0;
-    if (lower >= inside.below && upper < insideEnd) {
-        medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, &median);
-        return {Placement::Known, median};
-    }
-    // An even count, one middle slope inside the bracket or just beside it.
-    if (lower < inside.below) {
-        const double upperSlope = inside.kept > 0
-                                      ? minimumOf(slopes, inside.kept)
-                                      : smallestSlopeFrom(window, n, j, aboveHigh, slopes);
-        return {Placement::Known,
-                midpoint(upperSlope, largestSlopeBelow(window, n, j, bracket.low, slopes))};
-    }
-    const double lowerSlope = maximumOf(slopes, inside.kept);
-    return {Placement::Known,
-            midpoint(smallestSlopeFrom(window, n, j, aboveHigh, slopes), lowerSlope)};
-}
-
-enum class Outcome { Found, MissedBelow, MissedAbove, Undecided };
-
 // The points whose medians the counts of their slopes outside the bracket
-// (slope_kernels.h) leave open, as indices into candidates[0, return
-// value); *below and *above receive how many points have medians <= low
-// and >= high. For an even count "below" means <= low: the midpoint of two
-// middle values can round onto low, and the final selection needs only <=
-// and >=. candidates may be counts: entry j is read before any index up to
-// j is written.
-std::int32_t placeByCounts(std::int32_t n, double* counts, std::int32_t* below,
-                           std::int32_t* above) {
+// (slope_kernels.h) leave open, their indices replacing the counts: entry j
+// is read before any index up to j is written.
+OpenPoints placeByCounts(std::int32_t n, double* counts) {
     const std::int32_t count = n - 1;
     const auto [lower, upper] = middleRanks(count);
     double* candidates = counts;
-    std::int32_t open = 0;
-    std::int32_t placedBelow = 0;
-    std::int32_t placedAbove = 0;
+    OpenPoints points{0, 0, 0};
     // Without a branch on the placement, which follows the data. A point is
     // never both below and above: that would take more than count slopes.
     for (std::int32_t j = 0; j < n; ++j) {
         const OutsideCounts outside = unpackedSlopeCounts(counts[j]);
         const bool isBelow = upper < outside.below;
         const bool isAbove = lower >= count - outside.above;
-        placedBelow += isBelow ? 1 : 0;
-        placedAbove += isAbove ? 1 : 0;
-        candidates[open] = static_cast<double>(j);
-        open += isBelow || isAbove ? 0 : 1;
+        points.below += isBelow ? 1 : 0;
+        points.above += isAbove ? 1 : 0;
+        candidates[points.open] = static_cast<double>(j);
+        points.open += isBelow || isAbove ? 0 : 1;
     }
-    *below += placedBelow;
-    *above += placedAbove;
-    return open;
+    return points;
 }
-
-// What one pass against a bracket found: Found (*result set), MissedBelow
-// or MissedAbove (the final median lies on that side of the bracket), or
-// Undecided (it is a zero or a NaN, which only every point median in the
-// sort's order decides); and how many points it placed below (medians <=
-// low) and above (>= high), all of them by the time it returns Found.
-struct Pass {
-    Outcome outcome;
-    std::int32_t below;
-    std::int32_t above;
-};
 
 // The repeated median from one pass against the bracket.
 Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
@@ -324,38 +187,8 @@ Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
     // A bracket of zeros alone holds a zero final median, almost surely.
     if (bracket.low == 0.0 && bracket.high == 0.0) return {Outcome::Undecided, 0, 0};
     windowSlopesOutside(window, n, bracket, pointMedians, slopes);
-    std::int32_t below = 0;
-    std::int32_t above = 0;
-    const std::int32_t open = placeByCounts(n, pointMedians, &below, &above);
-    const auto [lower, upper] = middleRanks(n);
-    if (lower < below) return {Outcome::MissedBelow, below, above};
-    if (upper >= n - above) return {Outcome::MissedAbove, below, above};
-
-    // Medians inside the bracket replace the candidates' indices in
-    // pointMedians[0, inside): inside never passes the candidate read.
-    const CandidateSlopes candidates = candidateSlopesFor(single, bracket);
-    std::int32_t inside = 0;
-    for (std::int32_t c = 0; c < open; ++c) {
-        const auto j = static_cast<std::int32_t>(pointMedians[c]);
-        const CandidatePlacement point = placeCandidate(window, n, j, bracket, candidates, slopes);
-        // A NaN median (of -infinity and +infinity) is placed by the sort.
-        if (point.placement == Placement::Known && std::isnan(point.median)) {
-            return {Outcome::Undecided, below, above};
-        }
-        if (point.placement == Placement::Below ||
-            (point.placement == Placement::Known && point.median < bracket.low)) {
-            ++below;
-        } else if (point.placement == Placement::Above || point.median > bracket.high) {
-            ++above;
-        } else {
-            pointMedians[inside++] = point.median;
-        }
-    }
-    if (lower < below) return {Outcome::MissedBelow, below, above};
-    if (upper >= below + inside) return {Outcome::MissedAbove, below, above};
-    const bool found =
-        medianBySelection(pointMedians, inside, lower - below, n % 2 == 0, result);
-    return {found ? Outcome::Found : Outcome::Undecided, below, above};
+    const OpenPoints points = placeByCounts(n, pointMedians);
+    return medianOfOpenPoints(window, n, bracket, single, points, slopes, pointMedians, result);
 }
 
 // The bracket beyond a side bracket that missed on its own side, placed by

@@ -43,12 +43,12 @@ constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
 const KernelSet kKernelSets[] = {
     {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
      pointSlopesInsideSingleAvx,
-     windowSlopesOutsideAvx, laneMediansAvx, shortWindowMediansAvx, shortSortMiddleAvx,
-     replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues},
+     windowSlopesOutsideAvx, laneMediansAvx, singleLaneMiddlesAvx, shortWindowMediansAvx,
+     shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues},
     {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
      pointSlopesInsideSingleSse2,
-     windowSlopesOutsideSse2, laneMediansSse2, shortWindowMediansSse2, shortSortMiddleSse2,
-     replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2, kBlockSortsNever},
+     windowSlopesOutsideSse2, laneMediansSse2, singleLaneMiddlesSse2, shortWindowMediansSse2,
+     shortSortMiddleSse2, replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2, kBlockSortsNever},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

@@ -11,6 +11,7 @@
 #include "estimation/lane_medians.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/short_window.h"
+#include "estimation/single_lane_middles.h"
 #include "estimation/sixty_four_sort.h"
 #include "estimation/slope_kernels.h"
 
@@ -24,6 +25,7 @@ struct KernelSet {
     PointSlopesInsideSingleKernel pointSlopesInsideSingle;
     WindowSlopesOutsideKernel windowSlopesOutside;
     LaneMediansKernel laneMedians;
+    SingleLaneMiddlesKernel singleLaneMiddles;
     ShortWindowMediansKernel shortWindowMedians;
     ShortSortMiddleKernel shortSortMiddle;
     OrderedReplaceKernel replaceOrdered;
@@ -52,6 +54,12 @@ void forceKernelSetForTesting(const KernelSet& set);
 inline PointMask laneMedians(const double* window, std::int32_t n,
                                  double* pointMedians) {
     return chosenKernels().laneMedians(window, n, pointMedians);
+}
+
+// The single-lane middles kernel of the chosen set (single_lane_middles.h).
+inline void singleLaneMiddles(const float* values, std::int32_t n, float* lower,
+                              float* upper) {
+    chosenKernels().singleLaneMiddles(values, n, lower, upper);
 }
 
 // The short-window kernel of the chosen set (short_window.h).

@@ -6,6 +6,8 @@
 #include "estimation/kernel_choice.h"
 #include "estimation/large_window.h"
 #include "estimation/short_window.h"
+#include "estimation/single_lane_bracket.h"
+#include "estimation/single_lane_middles.h"
 #include "estimation/window_class.h"
 
 // The one place that chooses how a window's repeated median is found. Every
@@ -18,7 +20,11 @@
 //   - windows from kLargeWindowMinPoints of finite samples below 2^901:
 //     counting slopes below thresholds, O(n log n) expected
 //     (large_window.h);
-//   - windows without NaN slopes or huge samples from kBracketMinPoints: a
+//   - windows without NaN slopes or huge samples from kSingleLaneMinPoints
+//     to kLaneMaxPoints: a bracket from every point's middle float
+//     quotients (single_lane_bracket.h), and the lanes below where it
+//     gives up;
+//   - such windows from kBracketMinPoints: a
 //     sampled bracket (bracketed_median.h), and from
 //     kLargeWindowFallbackMinPoints the large-window path where the bracket
 //     gives up;
@@ -42,6 +48,11 @@ constexpr std::int32_t kLargeWindowFallbackMinPoints = 256;
 
 bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
     return windowClass.plainArithmetic && windowClass.noNaNSlope && n <= kLaneMaxPoints;
+}
+
+bool fitsSingleLanes(const WindowClass& windowClass, std::int32_t n) {
+    return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= kSingleLaneMinPoints &&
+           n <= kLaneMaxPoints;
 }
 
 bool fitsBracket(const WindowClass& windowClass, std::int32_t n) {
@@ -97,6 +108,10 @@ PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
     if (n >= kLargeWindowMinPoints &&
         largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
         return {result, EstimatorPath::kLargeWindow};
+    }
+    if (fitsSingleLanes(windowClass, n) &&
+        singleLaneRepeatedMedian(window, n, slopes, pointMedians, &result)) {
+        return {result, EstimatorPath::kSingleLanes};
     }
     if (fitsBracket(windowClass, n) &&
         bracketedRepeatedMedian(window, n, windowClass, slopes, pointMedians,

@@ -32,6 +32,7 @@ enum class EstimatorPath {
     kConstant,
     kLargeWindow,
     kLanes,
+    kSingleLanes,
     kBracket,
     kEveryPoint
 };

@@ -12,6 +12,7 @@
 #include "estimation/ordered_replace.h"
 #include "estimation/rank_networks.h"
 #include "estimation/short_window.h"
+#include "estimation/single_lane_middles.h"
 #include "estimation/sixty_four_sort.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
@@ -32,6 +33,7 @@
 #include "estimation/kernels/lane_median_groups.h"
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
+#include "estimation/kernels/single_lane_middles.h"
 #include "estimation/kernels/slopes_counting.h"
 #include "estimation/kernels/slopes_inside_single.h"
 
@@ -113,7 +115,7 @@ struct AvxLanes {
     }
 };
 
-// Eight floats, for the single-precision counting pass.
+// Eight floats, for the single-precision kernels.
 struct AvxSingleLanes {
     using Vector = __m256;
     using Scalar = float;
@@ -124,6 +126,8 @@ struct AvxSingleLanes {
     static Vector sub(Vector a, Vector b) { return _mm256_sub_ps(a, b); }
     static Vector add(Vector a, Vector b) { return _mm256_add_ps(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm256_mul_ps(a, b); }
+    static Vector min(Vector a, Vector b) { return _mm256_min_ps(a, b); }
+    static Vector max(Vector a, Vector b) { return _mm256_max_ps(a, b); }
     static Vector less(Vector a, Vector b) { return _mm256_cmp_ps(a, b, _CMP_LT_OQ); }
     static Vector bitAnd(Vector a, Vector b) { return _mm256_and_ps(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm256_or_ps(a, b); }
@@ -146,6 +150,15 @@ PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedi
 #else
     if (n < AvxLanes::kWidth) return laneMediansSse2(window, n, pointMedians);
     return kernels::laneMedians<AvxLanes>(window, n, pointMedians);
+#endif
+}
+
+// The same choices as for the lane kernel.
+void singleLaneMiddlesAvx(const float* values, std::int32_t n, float* lower, float* upper) {
+#if defined(_WIN64)
+    singleLaneMiddlesSse2(values, n, lower, upper);
+#else
+    kernels::singleLaneMiddles<AvxSingleLanes>(values, n, lower, upper);
 #endif
 }
 

@@ -2,22 +2,22 @@
 #define KELVARA_ESTIMATION_KERNELS_INSTRUCTION_SETS_H
 
 // The kernels of each instruction set, one file per set in this folder:
-// the lane kernel (lane_medians.h), the short-window kernel
-// (short_window.h), the slope-counting kernels (slope_kernels.h), the
+// the lane kernel (lane_medians.h), the single-lane middles kernel
+// (single_lane_middles.h), the short-window kernel (short_window.h), the slope-counting kernels (slope_kernels.h), the
 // ordered-replace kernel (ordered_replace.h) and the 64- and 32-value
 // sorts (sixty_four_sort.h). Only
 // kernel_choice.cpp calls them; the rest of the library reaches the chosen
 // set's through its plain functions.
 //
 // Every kernel is a template over a Lanes type (lane_median_groups.h,
-// slopes_counting.h, slopes_inside_single.h), one per instruction set,
+// single_lane_middles.h, slopes_counting.h, slopes_inside_single.h), one per instruction set,
 // defined and instantiated in that set's file and compiled for it; the 64-
 // and 32-value sorts take the AVX one alone, as they also move values
 // within a register. A Lanes type has
 //   Scalar                 double; a set's single-precision Lanes type, for
-//                          the slope-counting kernels alone, has float and only
-//                          load, store, broadcast, sub, add, mul, less,
-//                          bitAnd, bitOr, maskBits and laneSum
+//                          the kernels on float quotients, has float and only
+//                          load, store, broadcast, sub, add, mul, min, max,
+//                          less, bitAnd, bitOr, maskBits and laneSum
 //   Vector                 the register type; kWidth Scalars per register
 //   load, store            kWidth Scalars from or to memory, unaligned
 //   broadcast(v)           v in every lane
@@ -47,6 +47,7 @@
 #include "estimation/lane_medians.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/short_window.h"
+#include "estimation/single_lane_middles.h"
 #include "estimation/sixty_four_sort.h"
 #include "estimation/slope_kernels.h"
 
@@ -54,6 +55,7 @@ namespace kelvara {
 
 // SSE2, two lanes (kernels/sse2.cpp): every processor the library runs on.
 PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians);
+void singleLaneMiddlesSse2(const float* values, std::int32_t n, float* lower, float* upper);
 void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians);
 MiddlePair shortSortMiddleSse2(const double* values, std::int32_t count);
 OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
@@ -74,6 +76,7 @@ void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const do
 // AVX, four lanes (kernels/avx.cpp): only where the processor and the
 // operating system run AVX.
 PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians);
+void singleLaneMiddlesAvx(const float* values, std::int32_t n, float* lower, float* upper);
 void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians);
 MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count);
 OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,

@@ -78,20 +78,38 @@ constexpr StepCounts stepCounts() {
 
 inline constexpr StepCounts kStepCounts = stepCounts();
 
-// Slopes of points [first, first + kWidth) to position l, lane by lane, and
-// +infinity in the lane whose own position is l. There the quotient is
-// 0 / 0 or NaN / 0, a NaN (no slope of the window is one), which the
-// minimum with +infinity replaces: MINPD returns its second operand when
-// either is a NaN. The flags this raises are the call's own, dropped on
-// return.
+// How a lane input combines a difference with its per-step table entry.
+enum class StepOperation { kDivide, kMultiply };
+
+// Input l of the lanes of points [first, first + kWidth): lane by lane,
+// samples[l] - samples[j] divided by or multiplied with perStep[
+// kLaneMaxPoints + j - l], or +infinity where that is a NaN: the minimum
+// with +infinity replaces it, as MINPD and MINPS return their second
+// operand when either is a NaN. The flags this raises are the call's own,
+// dropped on return.
+template <typename Lanes, StepOperation kOperation>
+typename Lanes::Vector laneInputTo(const typename Lanes::Scalar* samples,
+                                   const typename Lanes::Scalar* perStep, std::int32_t first,
+                                   int l, typename Lanes::Vector atJ) {
+    using Scalar = typename Lanes::Scalar;
+    const typename Lanes::Vector byStep = Lanes::load(perStep + (kLaneMaxPoints + first - l));
+    const typename Lanes::Vector difference = Lanes::sub(Lanes::broadcast(samples[l]), atJ);
+    const typename Lanes::Vector infinity =
+        Lanes::broadcast(std::numeric_limits<Scalar>::infinity());
+    if constexpr (kOperation == StepOperation::kDivide) {
+        return Lanes::min(Lanes::div(difference, byStep), infinity);
+    } else {
+        return Lanes::min(Lanes::mul(difference, byStep), infinity);
+    }
+}
+
+// Slopes of points [first, first + kWidth) to position l, and +infinity in
+// the lane whose own position is l: there the quotient is 0 / 0 or NaN / 0,
+// a NaN (no slope of the window is one).
 template <typename Lanes>
 typename Lanes::Vector slopesTo(const double* window, std::int32_t first, int l,
                                 typename Lanes::Vector atJ) {
-    const typename Lanes::Vector steps =
-        Lanes::load(kStepCounts.steps + (kLaneMaxPoints + first - l));
-    const typename Lanes::Vector difference = Lanes::sub(Lanes::broadcast(window[l]), atJ);
-    return Lanes::min(Lanes::div(difference, steps),
-                      Lanes::broadcast(std::numeric_limits<double>::infinity()));
+    return laneInputTo<Lanes, StepOperation::kDivide>(window, kStepCounts.steps, first, l, atJ);
 }
 
 // The median of each lane's N - 1 slopes from the network's middle
@@ -123,33 +141,37 @@ constexpr int kSlopeSpacing = 4;
 // computing each as first read is faster.
 constexpr int kSlopesAheadMinPoints = 21;
 
-// The group kernel (medianGroup's contract) for N >= kJustInTimeMinPoints:
-// each input is computed as the network first reads it, so that it need not
-// wait in memory; from kSlopesAheadMinPoints the network in the order that
-// keeps few values live and each input a little before its first read
-// (inputSchedule), so that the divisions overlap the comparators. Every
-// zero median is left to the caller.
-template <typename Lanes, int N>
-std::uint64_t justInTimeMedianGroup(const double* window, std::int32_t first,
-                                    double* pointMedians) {
-    using Vector = typename Lanes::Vector;
-    constexpr bool kAhead = N >= kSlopesAheadMinPoints;
+// The network of the just-in-time group kernels for N points: from
+// kSlopesAheadMinPoints in the order that keeps few values live, and each
+// input computed a little before its first read (inputSchedule), so that
+// the divisions overlap the comparators; below, each computed as first
+// read.
+template <int N>
+struct JustInTimeNetwork {
+    static constexpr bool kAhead = N >= kSlopesAheadMinPoints;
     static constexpr RankNetwork kNetwork =
         kAhead ? fewLiveValuesOrder(pointMedianNetwork(N)) : pointMedianNetwork(N);
     static constexpr InputSchedule kSchedule =
         inputSchedule(kNetwork, N, kAhead ? kSlopeLead : 0, kAhead ? kSlopeSpacing : 0);
     static_assert(kSchedule.everyInputRead, "the network reads every input");
-    const Vector atJ = Lanes::load(window + first);
-    const Vector zero = Lanes::broadcast(0.0);
-    Vector lanes[static_cast<std::size_t>(N)];
-    static_assert(kSchedule.size <= 1600, "the loop below is unrolled whole");
+    static_assert(kSchedule.size <= 1600, "runJustInTime's loop is unrolled whole");
+};
+
+// Runs JustInTimeNetwork<N> on lanes[0, N), input l being inputTo(l),
+// computed where the schedule places it; afterwards lanes[lowerOut] and
+// lanes[upperOut] hold each lane's middle ranks. Each input is computed as
+// the network nears its first read, so that it need not wait in memory.
+template <typename Lanes, int N, typename InputTo>
+void runJustInTime(typename Lanes::Vector* lanes, InputTo inputTo) {
+    using Vector = typename Lanes::Vector;
+    constexpr const InputSchedule& kSchedule = JustInTimeNetwork<N>::kSchedule;
     // Fully unrolled: every index below is a constant.
 #pragma GCC unroll 1600
     for (int s = 0; s < kSchedule.size; ++s) {
         const int low = kSchedule.steps[s].low;
         const int high = kSchedule.steps[s].high;
         if (kSchedule.computesInput[s]) {
-            lanes[low] = slopesTo<Lanes>(window, first, low, atJ);
+            lanes[low] = inputTo(low);
             continue;
         }
         const Vector a = lanes[low];
@@ -157,8 +179,20 @@ std::uint64_t justInTimeMedianGroup(const double* window, std::int32_t first,
         lanes[low] = Lanes::min(b, a);
         lanes[high] = Lanes::max(a, b);
     }
-    Vector zeroMedian = zero;
-    const Vector median = medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian);
+}
+
+// The group kernel (medianGroup's contract) for N >= kJustInTimeMinPoints,
+// on JustInTimeNetwork<N>. Every zero median is left to the caller.
+template <typename Lanes, int N>
+std::uint64_t justInTimeMedianGroup(const double* window, std::int32_t first,
+                                    double* pointMedians) {
+    using Vector = typename Lanes::Vector;
+    const Vector atJ = Lanes::load(window + first);
+    Vector lanes[static_cast<std::size_t>(N)];
+    runJustInTime<Lanes, N>(lanes, [&](int l) { return slopesTo<Lanes>(window, first, l, atJ); });
+    Vector zeroMedian = Lanes::broadcast(0.0);
+    const Vector median = medianOfMiddles<Lanes, N>(lanes, JustInTimeNetwork<N>::kNetwork,
+                                                    &zeroMedian);
     Lanes::store(pointMedians + first, median);
     return static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian));
 }

@@ -6,6 +6,7 @@
 #include "estimation/kernels/lane_median_groups.h"
 #include "estimation/kernels/ordered_replacing.h"
 #include "estimation/kernels/short_window_groups.h"
+#include "estimation/kernels/single_lane_middles.h"
 #include "estimation/kernels/slopes_counting.h"
 #include "estimation/kernels/slopes_inside_single.h"
 #include "estimation/sort_by_network.h"
@@ -53,7 +54,7 @@ struct Sse2Lanes {
     }
 };
 
-// Four floats, for the single-precision counting pass.
+// Four floats, for the single-precision kernels.
 struct Sse2SingleLanes {
     using Vector = __m128;
     using Scalar = float;
@@ -64,6 +65,8 @@ struct Sse2SingleLanes {
     static Vector sub(Vector a, Vector b) { return _mm_sub_ps(a, b); }
     static Vector add(Vector a, Vector b) { return _mm_add_ps(a, b); }
     static Vector mul(Vector a, Vector b) { return _mm_mul_ps(a, b); }
+    static Vector min(Vector a, Vector b) { return _mm_min_ps(a, b); }
+    static Vector max(Vector a, Vector b) { return _mm_max_ps(a, b); }
     static Vector less(Vector a, Vector b) { return _mm_cmplt_ps(a, b); }
     static Vector bitAnd(Vector a, Vector b) { return _mm_and_ps(a, b); }
     static Vector bitOr(Vector a, Vector b) { return _mm_or_ps(a, b); }
@@ -78,6 +81,10 @@ struct Sse2SingleLanes {
 
 PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
     return kernels::laneMedians<Sse2Lanes>(window, n, pointMedians);
+}
+
+void singleLaneMiddlesSse2(const float* values, std::int32_t n, float* lower, float* upper) {
+    kernels::singleLaneMiddles<Sse2SingleLanes>(values, n, lower, upper);
 }
 
 void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians) {

@@ -1,0 +1,110 @@
+#include "estimation/single_lane_bracket.h"
+
+#include <cmath>
+
+#include "estimation/bracket_candidates.h"
+#include "estimation/kernel_choice.h"
+#include "estimation/lane_medians.h"
+#include "estimation/selection.h"
+#include "estimation/single_lane_middles.h"
+#include "estimation/slope_arithmetic.h"
+#include "estimation/slope_kernels.h"
+
+namespace kelvara {
+namespace {
+
+// Largest magnitude of shifted samples for which the single-precision
+// error bounds hold: no float overflows below it.
+constexpr double kSingleMaxMagnitude = 0x1p100;
+
+// Every point's middle quotients.
+struct Middles {
+    float lower[kLaneMaxPoints];
+    float upper[kLaneMaxPoints];
+};
+
+// How far a quotient q may lie from its slope, for samples of spread M:
+// by the single-precision pass's analysis (slope_kernels.h) at most
+// 3.03 u |q| + 2.03 u M + 2^-148 with u = 2^-24, which 4 u (|q| + M) +
+// 2^-140 covers; twice that is returned, so that the rounding of the few
+// double operations that add it to the quotients stays covered as well.
+double quotientReach(float quotient, double spread) {
+    return 0x1p-21 * (std::fabs(static_cast<double>(quotient)) + spread) + 0x1p-139;
+}
+
+// Every point's median as its middle quotients place it: centre[j], the
+// midpoint of the two, and reach[j], such that the median lies in
+// [centre - reach, centre + reach] even after the midpoint's own rounding.
+struct Estimates {
+    double centre[kLaneMaxPoints];
+    double reach[kLaneMaxPoints];
+};
+
+void estimateMedians(const Middles& middles, std::int32_t n, double spread,
+                     Estimates* estimates) {
+    for (std::int32_t j = 0; j < n; ++j) {
+        const float lower = middles.lower[j];
+        const float upper = middles.upper[j];
+        estimates->centre[j] = 0.5 * (static_cast<double>(lower) + static_cast<double>(upper));
+        estimates->reach[j] =
+            0.5 * (quotientReach(lower, spread) + quotientReach(upper, spread));
+    }
+}
+
+// The bracket around the middle ranks of the estimates' centres, each end
+// moved out by its reach. scratch has room for n doubles.
+Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, double spread,
+                           double* scratch) {
+    for (std::int32_t j = 0; j < n; ++j) scratch[j] = estimates.centre[j];
+    const auto [lowerRank, upperRank] = middleRanks(n);
+    selectNth(scratch, n, lowerRank);
+    const double low = scratch[lowerRank];
+    const double high =
+        upperRank > lowerRank ? minimumOf(scratch + upperRank, n - upperRank) : low;
+    const auto reach = [&](double value) { return 0x1p-21 * (std::fabs(value) + spread); };
+    return {low - reach(low), high + reach(high)};
+}
+
+// The points whose estimates the bracket does not place, their indices in
+// open[0, return value): a point is below where its estimate's whole
+// reach lies at or below low, above where it lies at or above high.
+OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, const Bracket& bracket,
+                            double* open) {
+    OpenPoints points{0, 0, 0};
+    // Without a branch on the placement, which follows the data.
+    for (std::int32_t j = 0; j < n; ++j) {
+        const bool isBelow = estimates.centre[j] + estimates.reach[j] <= bracket.low;
+        const bool isAbove = estimates.centre[j] - estimates.reach[j] >= bracket.high;
+        points.below += isBelow ? 1 : 0;
+        points.above += isAbove ? 1 : 0;
+        open[points.open] = static_cast<double>(j);
+        points.open += isBelow || isAbove ? 0 : 1;
+    }
+    return points;
+}
+
+}  // namespace
+
+bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slopes,
+                              double* pointMedians, double* result) {
+    const SingleWindow single = singleWindowOf(window, n);
+    const double spread = single.shift.spread;
+    if (!(spread <= kSingleMaxMagnitude)) return false;
+    // Left uninitialised: the kernel fills [0, n) of each array, and
+    // clearing them costs a small window a few percent.
+    Middles middles;
+    singleLaneMiddles(single.values, n, middles.lower, middles.upper);
+    Estimates estimates;  // filled for [0, n)
+    // cppcheck-suppress uninitvar
+    estimateMedians(middles, n, spread, &estimates);
+    const Bracket bracket = bracketOfEstimates(estimates, n, spread, slopes);
+    // A bracket about zero most likely holds a zero final median, whose sign
+    // only the sort's order decides.
+    if (bracket.low <= 0.0 && bracket.high >= 0.0) return false;
+    const OpenPoints points = placeByEstimates(estimates, n, bracket, pointMedians);
+    return medianOfOpenPoints(window, n, bracket, single, points, slopes, pointMedians,
+                              result)
+               .outcome == Outcome::Found;
+}
+
+}  // namespace kelvara

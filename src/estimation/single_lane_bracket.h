@@ -1,0 +1,33 @@
+#ifndef KELVARA_ESTIMATION_SINGLE_LANE_BRACKET_H
+#define KELVARA_ESTIMATION_SINGLE_LANE_BRACKET_H
+
+// The repeated median of a small window from every point's middle float
+// quotients.
+//
+// The single-lane kernel (single_lane_middles.h) gives every point the
+// middle ones of its float quotients, eight points per AVX register and
+// without a division. Their middle ranks, widened by the single-precision
+// margin, make a narrow bracket that most likely holds the final median.
+// A point whose upper middle quotient lies below the bracket's widened low
+// bound has at least that many slopes below the bracket, so its median
+// lies below it, and alike above; only the few points left open have their
+// slopes in the bracket computed exactly (bracket_candidates.h). Windows of
+// prices put a handful of points there, their medians tied with the final
+// one, up to rounding.
+
+#include <cstdint>
+
+namespace kelvara {
+
+// For a window whose class has plainArithmetic and noNaNSlope,
+// kSingleLaneMinPoints <= n <= kLaneMaxPoints. Returns true and sets
+// *result to the repeated median (bit for bit as sorting gives), or returns
+// false where the samples are too large for single precision, the bracket
+// missed the final median or that median is a zero. slopes and
+// pointMedians are scratch of n doubles each.
+bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slopes,
+                              double* pointMedians, double* result);
+
+}  // namespace kelvara
+
+#endif

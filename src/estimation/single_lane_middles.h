@@ -1,0 +1,36 @@
+#ifndef KELVARA_ESTIMATION_SINGLE_LANE_MIDDLES_H
+#define KELVARA_ESTIMATION_SINGLE_LANE_MIDDLES_H
+
+// Every point's middle float quotients, one SIMD lane per point: the lane
+// kernel's network (lane_medians.h) run on the quotients the
+// single-precision counting pass compares (slope_kernels.h), twice the
+// lanes per register and without a division. Each middle quotient is one
+// of its point's quotients, so the counting pass's margins tell, of every
+// point, whether its median surely lies below or above a bracket. One
+// kernel per instruction set (kernels/); kernel_choice.h calls the chosen
+// one.
+
+#include <cstdint>
+
+#include "estimation/lane_medians.h"
+
+namespace kelvara {
+
+// Smallest window the kernel takes: below, the lane kernel is faster than
+// the bracket built on it, whose selection and exact slopes of the points
+// left open cost about as much as the network saves. Every set's register
+// of floats fits.
+constexpr std::int32_t kSingleLaneMinPoints = 24;
+
+// Stores in lower[j] and upper[j], for every point j of a window of
+// kSingleLaneMinPoints <= n <= kLaneMaxPoints points, the values at the
+// lower and upper middle ranks of its n - 1 quotients fl(fl(values[j] -
+// values[l]) * fl(1 / (l - j))), l != j (the same value for an odd count).
+// values holds the samples as the single-precision counting pass compares
+// them: shifted, rounded, finite and at most 2^100 in magnitude.
+using SingleLaneMiddlesKernel = void (*)(const float* values, std::int32_t n, float* lower,
+                                         float* upper);
+
+}  // namespace kelvara
+
+#endif
