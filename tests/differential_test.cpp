@@ -425,7 +425,7 @@ TEST(Differential, MatchesTheReferenceWhereFloatQuotientsBlur) {
          }},
     };
     for (const auto& family : blurred) {
-        for (std::size_t n = 20; n <= 100; ++n) {
+        for (std::size_t n = 20; n <= 110; ++n) {
             for (std::uint64_t seed = 1; seed <= 2; ++seed) {
                 std::mt19937_64 rng(n * 101 + seed);
                 expectSameAsReference(family.generate(rng, n), family.name, seed);

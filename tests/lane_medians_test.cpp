@@ -10,6 +10,7 @@
 
 #include "estimation/kernel_choice.h"
 #include "estimation/rank_networks.h"
+#include "estimation/single_lane_middles.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/sort.h"
 #include "estimation/window_class.h"
@@ -35,11 +36,11 @@ void applyNetwork(const kelvara::RankNetwork& network, std::vector<double>* valu
 
 // By the 0-1 principle a comparator network leaves the right value at a
 // rank for every input if it does for every input of zeros and ones:
-// every pattern up to 16 inputs, a sample of them up to the lanes' largest
-// window (fewer past 64 inputs, whose networks are larger).
+// every pattern up to 16 inputs, a sample of them up to the largest window
+// a network is run on (fewer past 64 inputs, whose networks are larger).
 TEST(PointMedianNetwork, FindsBothMiddleRanksOfEveryZeroOneInput) {
     std::mt19937_64 rng(13);
-    for (int n = 2; n <= kelvara::kLaneMaxPoints; ++n) {
+    for (int n = 2; n <= kelvara::kSingleLaneMaxPoints; ++n) {
         const kelvara::RankNetwork network = kelvara::pointMedianNetwork(n);
         const int slopes = n - 1;
         const int lowerRank = (slopes - 1) / 2;
@@ -86,7 +87,7 @@ std::vector<std::vector<std::pair<int, int>>> readersByRegister(
 TEST(FewLiveValuesOrder, KeepsEveryRegistersComparatorsAndValues) {
     std::mt19937_64 rng(17);
     const double pool[] = {-kInf, -2.5, -1.0, -0.0, 0.0, 0.5, 1.0, 3.0, kInf};
-    for (int n = 2; n <= kelvara::kLaneMaxPoints; ++n) {
+    for (int n = 2; n <= kelvara::kSingleLaneMaxPoints; ++n) {
         const kelvara::RankNetwork unordered = kelvara::pointMedianNetwork(n);
         const kelvara::RankNetwork ordered = kelvara::fewLiveValuesOrder(unordered);
         ASSERT_EQ(ordered.size, unordered.size) << "n = " << n;
@@ -116,7 +117,7 @@ TEST(FewLiveValuesOrder, KeepsEveryRegistersComparatorsAndValues) {
 TEST(InputSchedule, ComputesEachInputOnceAndBeforeItsFirstRead) {
     const int lead = 24;
     const int spacing = 4;
-    for (int n = 2; n <= kelvara::kLaneMaxPoints; ++n) {
+    for (int n = 2; n <= kelvara::kSingleLaneMaxPoints; ++n) {
         const kelvara::RankNetwork network =
             kelvara::fewLiveValuesOrder(kelvara::pointMedianNetwork(n));
         const kelvara::InputSchedule schedule = kelvara::inputSchedule(network, n, lead, spacing);

@@ -112,10 +112,12 @@ SingleWindow singleWindowOf(const double* window, std::int32_t n) {
     // Only values[0, n) is written: the rest is never read, and clearing
     // all of it would cost small windows more than filling it.
     SingleWindow single;
-    single.fits = n <= kSingleSlopeCountsMaxPoints;
+    single.fits = false;
     single.shift = {0.0, std::numeric_limits<double>::infinity()};
-    if (!single.fits) return single;
+    if (n > kSingleSlopeCountsMaxPoints) return single;
     single.shift = singleShiftOf(window, n);
+    single.fits = single.shift.spread <= kSingleMaxSpread;
+    if (!single.fits) return single;
     for (std::int32_t l = 0; l < n; ++l) {
         single.values[l] = static_cast<float>(window[l] - single.shift.centre);
     }

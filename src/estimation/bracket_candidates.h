@@ -17,9 +17,13 @@
 
 namespace kelvara {
 
-// The window as the single-precision kernels compare it, where it has no
-// more points than they take: its samples shifted by singleShiftOf's
-// centre and rounded to floats.
+// Largest spread of shifted samples that the single-precision kernels
+// take: no float overflows below it (singleSlopeCountBounds).
+constexpr double kSingleMaxSpread = 0x1p100;
+
+// The window as the single-precision kernels compare it, where it fits
+// them (no more points than they take, a spread they take): its samples
+// shifted by singleShiftOf's centre and rounded to floats.
 struct SingleWindow {
     bool fits;
     SingleShift shift;

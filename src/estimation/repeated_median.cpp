@@ -21,11 +21,11 @@
 //     counting slopes below thresholds, O(n log n) expected
 //     (large_window.h);
 //   - windows without NaN slopes or huge samples from kSingleLaneMinPoints
-//     to kLaneMaxPoints: a bracket from every point's middle float
-//     quotients (single_lane_bracket.h), and the lanes below where it
-//     gives up;
-//   - such windows from kBracketMinPoints: a
-//     sampled bracket (bracketed_median.h), and from
+//     to kSingleLaneMaxPoints: a bracket from every point's middle float
+//     quotients (single_lane_bracket.h); where it gives up, the paths
+//     below;
+//   - such windows from kBracketMinPoints: a sampled bracket
+//     (bracketed_median.h), and from
 //     kLargeWindowFallbackMinPoints the large-window path where the bracket
 //     gives up;
 //   - such windows up to kLaneMaxPoints: all point medians one lane per
@@ -52,7 +52,7 @@ bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
 
 bool fitsSingleLanes(const WindowClass& windowClass, std::int32_t n) {
     return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= kSingleLaneMinPoints &&
-           n <= kLaneMaxPoints;
+           n <= kSingleLaneMaxPoints;
 }
 
 bool fitsBracket(const WindowClass& windowClass, std::int32_t n) {

@@ -4,7 +4,6 @@
 
 #include "estimation/bracket_candidates.h"
 #include "estimation/kernel_choice.h"
-#include "estimation/lane_medians.h"
 #include "estimation/selection.h"
 #include "estimation/single_lane_middles.h"
 #include "estimation/slope_arithmetic.h"
@@ -13,14 +12,10 @@
 namespace kelvara {
 namespace {
 
-// Largest magnitude of shifted samples for which the single-precision
-// error bounds hold: no float overflows below it.
-constexpr double kSingleMaxMagnitude = 0x1p100;
-
 // Every point's middle quotients.
 struct Middles {
-    float lower[kLaneMaxPoints];
-    float upper[kLaneMaxPoints];
+    float lower[kSingleLaneMaxPoints];
+    float upper[kSingleLaneMaxPoints];
 };
 
 // How far a quotient q may lie from its slope, for samples of spread M:
@@ -36,8 +31,8 @@ double quotientReach(float quotient, double spread) {
 // midpoint of the two, and reach[j], such that the median lies in
 // [centre - reach, centre + reach] even after the midpoint's own rounding.
 struct Estimates {
-    double centre[kLaneMaxPoints];
-    double reach[kLaneMaxPoints];
+    double centre[kSingleLaneMaxPoints];
+    double reach[kSingleLaneMaxPoints];
 };
 
 void estimateMedians(const Middles& middles, std::int32_t n, double spread,
@@ -83,13 +78,26 @@ OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, const Br
     return points;
 }
 
+// Whether at least one step in kFlatStepsPerStep leaves the sample
+// unchanged: there most point medians are zeros, and so, most likely, is
+// the final median, which this path gives up on; the lanes find it at less
+// cost than this path's failed try and the lanes together.
+constexpr std::int32_t kFlatStepsPerStep = 4;
+
+bool oftenFlat(const double* window, std::int32_t n) {
+    std::int32_t flatSteps = 0;
+    for (std::int32_t l = 1; l < n; ++l) flatSteps += window[l] == window[l - 1] ? 1 : 0;
+    return kFlatStepsPerStep * flatSteps >= n - 1;
+}
+
 }  // namespace
 
 bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slopes,
                               double* pointMedians, double* result) {
+    if (oftenFlat(window, n)) return false;
     const SingleWindow single = singleWindowOf(window, n);
+    if (!single.fits) return false;
     const double spread = single.shift.spread;
-    if (!(spread <= kSingleMaxMagnitude)) return false;
     // Left uninitialised: the kernel fills [0, n) of each array, and
     // clearing them costs a small window a few percent.
     Middles middles;
@@ -101,6 +109,10 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     // A bracket about zero most likely holds a zero final median, whose sign
     // only the sort's order decides.
     if (bracket.low <= 0.0 && bracket.high >= 0.0) return false;
+    // Where the spread dwarfs the bracket, the float estimates place almost
+    // no point, and every point's slopes would be divided exactly.
+    SingleSlopeCountBounds bounds{};
+    if (!singleSlopeCountBounds(bracket, single.shift, &bounds)) return false;
     const OpenPoints points = placeByEstimates(estimates, n, bracket, pointMedians);
     return medianOfOpenPoints(window, n, bracket, single, points, slopes, pointMedians,
                               result)

@@ -20,7 +20,7 @@
 namespace kelvara {
 
 // For a window whose class has plainArithmetic and noNaNSlope,
-// kSingleLaneMinPoints <= n <= kLaneMaxPoints. Returns true and sets
+// kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints. Returns true and sets
 // *result to the repeated median (bit for bit as sorting gives), or returns
 // false where the samples are too large for single precision, the bracket
 // missed the final median or that median is a zero. slopes and

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "estimation/lane_medians.h"
+#include "estimation/rank_networks.h"
 
 namespace kelvara {
 
@@ -21,9 +21,13 @@ namespace kelvara {
 // left open cost about as much as the network saves. Every set's register
 // of floats fits.
 constexpr std::int32_t kSingleLaneMinPoints = 24;
+// Largest window the kernel takes: beyond, its networks spill so much that
+// the bracketed path (bracketed_median.h) is faster.
+constexpr std::int32_t kSingleLaneMaxPoints = 100;
+static_assert(kSingleLaneMaxPoints <= kRankNetworkMaxInputs, "a network takes every window");
 
 // Stores in lower[j] and upper[j], for every point j of a window of
-// kSingleLaneMinPoints <= n <= kLaneMaxPoints points, the values at the
+// kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints points, the values at the
 // lower and upper middle ranks of its n - 1 quotients fl(fl(values[j] -
 // values[l]) * fl(1 / (l - j))), l != j (the same value for an odd count).
 // values holds the samples as the single-precision counting pass compares

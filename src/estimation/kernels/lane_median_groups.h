@@ -82,8 +82,9 @@ inline constexpr StepCounts kStepCounts = stepCounts();
 enum class StepOperation { kDivide, kMultiply };
 
 // Input l of the lanes of points [first, first + kWidth): lane by lane,
-// samples[l] - samples[j] divided by or multiplied with perStep[
-// kLaneMaxPoints + j - l], or +infinity where that is a NaN: the minimum
+// samples[l] - samples[j] divided by or multiplied with perStep[j - l]
+// (perStep points into the middle of a table), or +infinity where that is
+// a NaN: the minimum
 // with +infinity replaces it, as MINPD and MINPS return their second
 // operand when either is a NaN. The flags this raises are the call's own,
 // dropped on return.
@@ -92,7 +93,7 @@ typename Lanes::Vector laneInputTo(const typename Lanes::Scalar* samples,
                                    const typename Lanes::Scalar* perStep, std::int32_t first,
                                    int l, typename Lanes::Vector atJ) {
     using Scalar = typename Lanes::Scalar;
-    const typename Lanes::Vector byStep = Lanes::load(perStep + (kLaneMaxPoints + first - l));
+    const typename Lanes::Vector byStep = Lanes::load(perStep + (first - l));
     const typename Lanes::Vector difference = Lanes::sub(Lanes::broadcast(samples[l]), atJ);
     const typename Lanes::Vector infinity =
         Lanes::broadcast(std::numeric_limits<Scalar>::infinity());
@@ -109,7 +110,8 @@ typename Lanes::Vector laneInputTo(const typename Lanes::Scalar* samples,
 template <typename Lanes>
 typename Lanes::Vector slopesTo(const double* window, std::int32_t first, int l,
                                 typename Lanes::Vector atJ) {
-    return laneInputTo<Lanes, StepOperation::kDivide>(window, kStepCounts.steps, first, l, atJ);
+    return laneInputTo<Lanes, StepOperation::kDivide>(window, kStepCounts.steps + kLaneMaxPoints,
+                                                      first, l, atJ);
 }
 
 // The median of each lane's N - 1 slopes from the network's middle

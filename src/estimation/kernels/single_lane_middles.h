@@ -12,29 +12,28 @@
 #include <utility>
 
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/lane_medians.h"
 #include "estimation/single_lane_middles.h"
 
 namespace kelvara {
 namespace kernels {
 
-// fl(1 / t) at kLaneMaxPoints + t for 0 < |t| < kLaneMaxPoints (the
+// fl(1 / t) at kSingleLaneMaxPoints + t for 0 < |t| < kSingleLaneMaxPoints (the
 // rounding is symmetric, so each is the negated 1 / |t| of the counting
 // pass for t < 0), and +infinity at t = 0: a point's own lane multiplies
 // its zero difference by +infinity, a NaN, which laneInputTo replaces by
 // +infinity, above every quotient.
 struct StepReciprocals {
-    float values[2 * kLaneMaxPoints];
+    float values[2 * kSingleLaneMaxPoints];
 };
 
 constexpr StepReciprocals stepReciprocals() {
     StepReciprocals table{};
-    for (int t = 1; t < kLaneMaxPoints; ++t) {
+    for (int t = 1; t < kSingleLaneMaxPoints; ++t) {
         const float reciprocal = 1.0F / static_cast<float>(t);
-        table.values[kLaneMaxPoints + t] = reciprocal;
-        table.values[kLaneMaxPoints - t] = -reciprocal;
+        table.values[kSingleLaneMaxPoints + t] = reciprocal;
+        table.values[kSingleLaneMaxPoints - t] = -reciprocal;
     }
-    table.values[kLaneMaxPoints] = std::numeric_limits<float>::infinity();
+    table.values[kSingleLaneMaxPoints] = std::numeric_limits<float>::infinity();
     return table;
 }
 
@@ -47,8 +46,8 @@ inline constexpr StepReciprocals kStepReciprocals = stepReciprocals();
 template <typename SingleLanes>
 typename SingleLanes::Vector quotientsTo(const float* values, std::int32_t first, int l,
                                          typename SingleLanes::Vector atJ) {
-    return laneInputTo<SingleLanes, StepOperation::kMultiply>(values, kStepReciprocals.values,
-                                                              first, l, atJ);
+    return laneInputTo<SingleLanes, StepOperation::kMultiply>(
+        values, kStepReciprocals.values + kSingleLaneMaxPoints, first, l, atJ);
 }
 
 // The middles of points [first, first + kWidth) of a window of N points.
@@ -79,7 +78,7 @@ template <typename SingleLanes>
 void singleLaneMiddles(const float* values, std::int32_t n, float* lower, float* upper) {
     static_assert(SingleLanes::kWidth <= kSingleLaneMinPoints, "every window fills a group");
     static constexpr auto kGroups = singleMiddlesGroups<SingleLanes>(std::make_index_sequence<
-        static_cast<std::size_t>(kLaneMaxPoints - kSingleLaneMinPoints + 1)>());
+        static_cast<std::size_t>(kSingleLaneMaxPoints - kSingleLaneMinPoints + 1)>());
     const SingleMiddlesGroup group = kGroups[static_cast<std::size_t>(n - kSingleLaneMinPoints)];
     for (std::int32_t first = 0; first < n; first += SingleLanes::kWidth) {
         group(values, first + SingleLanes::kWidth <= n ? first : n - SingleLanes::kWidth, lower,
