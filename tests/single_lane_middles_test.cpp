@@ -71,8 +71,14 @@ TEST(SingleLaneMiddles, EveryKernelSetGivesTheMiddlesOfTheSortedQuotients) {
                 const std::vector<float> values = floatWindow(rng, n, shape);
                 std::vector<float> lower(n, std::nanf(""));
                 std::vector<float> upper(n, std::nanf(""));
-                set->singleLaneMiddles(values.data(), static_cast<std::int32_t>(n),
-                                       lower.data(), upper.data());
+                // In two calls, as the path makes them: the points from
+                // the split on come second.
+                const auto count = static_cast<std::int32_t>(n);
+                const auto split = static_cast<std::int32_t>(1 + rng() % (n - 1));
+                set->singleLaneMiddles(values.data(), count, 0, split, lower.data(),
+                                       upper.data());
+                set->singleLaneMiddles(values.data(), count, split, count, lower.data(),
+                                       upper.data());
                 for (std::size_t j = 0; j < n; ++j) {
                     const std::vector<float> quotients = sortedQuotients(values, j);
                     const std::size_t lowerRank = (quotients.size() - 1) / 2;

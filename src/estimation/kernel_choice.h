@@ -57,9 +57,9 @@ inline PointMask laneMedians(const double* window, std::int32_t n,
 }
 
 // The single-lane middles kernel of the chosen set (single_lane_middles.h).
-inline void singleLaneMiddles(const float* values, std::int32_t n, float* lower,
-                              float* upper) {
-    chosenKernels().singleLaneMiddles(values, n, lower, upper);
+inline void singleLaneMiddles(const float* values, std::int32_t n, std::int32_t begin,
+                              std::int32_t end, float* lower, float* upper) {
+    chosenKernels().singleLaneMiddles(values, n, begin, end, lower, upper);
 }
 
 // The short-window kernel of the chosen set (short_window.h).

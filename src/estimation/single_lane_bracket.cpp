@@ -35,9 +35,10 @@ struct Estimates {
     double reach[kSingleLaneMaxPoints];
 };
 
-void estimateMedians(const Middles& middles, std::int32_t n, double spread,
-                     Estimates* estimates) {
-    for (std::int32_t j = 0; j < n; ++j) {
+// The estimates of points [begin, end).
+void estimateMedians(const Middles& middles, std::int32_t begin, std::int32_t end,
+                     double spread, Estimates* estimates) {
+    for (std::int32_t j = begin; j < end; ++j) {
         const float lower = middles.lower[j];
         const float upper = middles.upper[j];
         estimates->centre[j] = 0.5 * (static_cast<double>(lower) + static_cast<double>(upper));
@@ -78,6 +79,23 @@ OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, const Br
     return points;
 }
 
+// The points whose middles come first: where the spread dwarfs the middle
+// two of their estimates, the float quotients would place almost no point,
+// and the path gives up before computing the others. scratch has room for
+// kScoutPoints doubles.
+constexpr std::int32_t kScoutPoints = 8;
+static_assert(kScoutPoints < kSingleLaneMinPoints, "every window has points beyond the scouts");
+
+bool scoutsResolve(const Estimates& estimates, const SingleShift& shift, double* scratch) {
+    for (std::int32_t j = 0; j < kScoutPoints; ++j) scratch[j] = estimates.centre[j];
+    constexpr std::int32_t kLowerMiddle = kScoutPoints / 2 - 1;
+    selectNth(scratch, kScoutPoints, kLowerMiddle);
+    const Bracket middle{scratch[kLowerMiddle],
+                         minimumOf(scratch + kLowerMiddle + 1, kScoutPoints - kLowerMiddle - 1)};
+    SingleSlopeCountBounds bounds{};
+    return singleSlopeCountBounds(middle, shift, &bounds);
+}
+
 // Whether at least one step in kFlatStepsPerStep leaves the sample
 // unchanged: there most point medians are zeros, and so, most likely, is
 // the final median, which this path gives up on; the lanes find it at less
@@ -101,10 +119,13 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     // Left uninitialised: the kernel fills [0, n) of each array, and
     // clearing them costs a small window a few percent.
     Middles middles;
-    singleLaneMiddles(single.values, n, middles.lower, middles.upper);
     Estimates estimates;  // filled for [0, n)
+    singleLaneMiddles(single.values, n, 0, kScoutPoints, middles.lower, middles.upper);
     // cppcheck-suppress uninitvar
-    estimateMedians(middles, n, spread, &estimates);
+    estimateMedians(middles, 0, kScoutPoints, spread, &estimates);
+    if (!scoutsResolve(estimates, single.shift, slopes)) return false;
+    singleLaneMiddles(single.values, n, kScoutPoints, n, middles.lower, middles.upper);
+    estimateMedians(middles, kScoutPoints, n, spread, &estimates);
     const Bracket bracket = bracketOfEstimates(estimates, n, spread, slopes);
     // A bracket about zero most likely holds a zero final median, whose sign
     // only the sort's order decides.

@@ -6,14 +6,18 @@
 //
 // The single-lane kernel (single_lane_middles.h) gives every point the
 // middle ones of its float quotients, eight points per AVX register and
-// without a division. Their middle ranks, widened by the single-precision
-// margin, make a narrow bracket that most likely holds the final median.
-// A point whose upper middle quotient lies below the bracket's widened low
-// bound has at least that many slopes below the bracket, so its median
-// lies below it, and alike above; only the few points left open have their
-// slopes in the bracket computed exactly (bracket_candidates.h). Windows of
-// prices put a handful of points there, their medians tied with the final
-// one, up to rounding.
+// without a division. Their middle ranks, widened by the quotients' error
+// bound, make a narrow bracket that most likely holds the final median.
+// A point whose estimate lies, with its whole error bound, at or below the
+// bracket has its median there, and alike above; only the few points left
+// open have their slopes in the bracket computed exactly
+// (bracket_candidates.h). Windows of prices put a handful of points there,
+// their medians tied with the final one up to rounding.
+//
+// The path stays out of the way where it would not pay: windows with many
+// flat steps (zero medians, which it gives up on), and windows whose
+// spread dwarfs their slopes (spikes; the floats then tell no point
+// apart), seen from the first few points' estimates.
 
 #include <cstdint>
 

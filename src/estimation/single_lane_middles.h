@@ -16,23 +16,26 @@
 
 namespace kelvara {
 
-// Smallest window the kernel takes: below, the lane kernel is faster than
-// the bracket built on it, whose selection and exact slopes of the points
-// left open cost about as much as the network saves. Every set's register
-// of floats fits.
-constexpr std::int32_t kSingleLaneMinPoints = 24;
+// Smallest window the kernel takes: below, the lane kernel is as fast as
+// the bracket built on this one, whose selections and exact slopes of the
+// points left open cost about as much as the network saves. Every set's
+// register of floats fits.
+constexpr std::int32_t kSingleLaneMinPoints = 32;
 // Largest window the kernel takes: beyond, its networks spill so much that
 // the bracketed path (bracketed_median.h) is faster.
 constexpr std::int32_t kSingleLaneMaxPoints = 100;
 static_assert(kSingleLaneMaxPoints <= kRankNetworkMaxInputs, "a network takes every window");
 
-// Stores in lower[j] and upper[j], for every point j of a window of
-// kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints points, the values at the
+// Stores in lower[j] and upper[j], for every point j in [begin, end) of a
+// window of kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints points (and
+// maybe for a few points before begin), the values at the
 // lower and upper middle ranks of its n - 1 quotients fl(fl(values[j] -
 // values[l]) * fl(1 / (l - j))), l != j (the same value for an odd count).
 // values holds the samples as the single-precision counting pass compares
 // them: shifted, rounded, finite and at most 2^100 in magnitude.
-using SingleLaneMiddlesKernel = void (*)(const float* values, std::int32_t n, float* lower,
+// 0 <= begin < end <= n.
+using SingleLaneMiddlesKernel = void (*)(const float* values, std::int32_t n,
+                                         std::int32_t begin, std::int32_t end, float* lower,
                                          float* upper);
 
 }  // namespace kelvara

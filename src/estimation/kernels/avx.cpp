@@ -154,11 +154,12 @@ PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedi
 }
 
 // The same choices as for the lane kernel.
-void singleLaneMiddlesAvx(const float* values, std::int32_t n, float* lower, float* upper) {
+void singleLaneMiddlesAvx(const float* values, std::int32_t n, std::int32_t begin,
+                          std::int32_t end, float* lower, float* upper) {
 #if defined(_WIN64)
-    singleLaneMiddlesSse2(values, n, lower, upper);
+    singleLaneMiddlesSse2(values, n, begin, end, lower, upper);
 #else
-    kernels::singleLaneMiddles<AvxSingleLanes>(values, n, lower, upper);
+    kernels::singleLaneMiddles<AvxSingleLanes>(values, n, begin, end, lower, upper);
 #endif
 }
 

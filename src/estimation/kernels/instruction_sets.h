@@ -55,7 +55,8 @@ namespace kelvara {
 
 // SSE2, two lanes (kernels/sse2.cpp): every processor the library runs on.
 PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians);
-void singleLaneMiddlesSse2(const float* values, std::int32_t n, float* lower, float* upper);
+void singleLaneMiddlesSse2(const float* values, std::int32_t n, std::int32_t begin,
+                           std::int32_t end, float* lower, float* upper);
 void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians);
 MiddlePair shortSortMiddleSse2(const double* values, std::int32_t count);
 OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
@@ -76,7 +77,8 @@ void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const do
 // AVX, four lanes (kernels/avx.cpp): only where the processor and the
 // operating system run AVX.
 PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians);
-void singleLaneMiddlesAvx(const float* values, std::int32_t n, float* lower, float* upper);
+void singleLaneMiddlesAvx(const float* values, std::int32_t n, std::int32_t begin,
+                          std::int32_t end, float* lower, float* upper);
 void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians);
 MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count);
 OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,

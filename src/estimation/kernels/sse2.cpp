@@ -83,8 +83,9 @@ PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMed
     return kernels::laneMedians<Sse2Lanes>(window, n, pointMedians);
 }
 
-void singleLaneMiddlesSse2(const float* values, std::int32_t n, float* lower, float* upper) {
-    kernels::singleLaneMiddles<Sse2SingleLanes>(values, n, lower, upper);
+void singleLaneMiddlesSse2(const float* values, std::int32_t n, std::int32_t begin,
+                          std::int32_t end, float* lower, float* upper) {
+    kernels::singleLaneMiddles<Sse2SingleLanes>(values, n, begin, end, lower, upper);
 }
 
 void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
