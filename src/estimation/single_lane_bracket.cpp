@@ -20,16 +20,18 @@ struct Middles {
 
 // How far a quotient q may lie from its slope, for samples of spread M:
 // by the single-precision pass's analysis (slope_kernels.h) at most
-// 3.03 u |q| + 2.03 u M + 2^-148 with u = 2^-24, which 4 u (|q| + M) +
-// 2^-140 covers; twice that is returned, so that the rounding of the few
-// double operations that add it to the quotients stays covered as well.
+// e(q) = 3.03 u |q| + 2.03 u M + 2^-148 with u = 2^-24, which 4 u (|q| +
+// M) + 2^-140 covers. As q - e(q) and q + e(q) grow with q, the slope at
+// each rank of a point's slopes lies as near the quotient at that rank. The
+// reach returned is twice that bound, so that the roundings of the
+// midpoints and sums formed from it (relative 2^-52 at most) stay covered.
 double quotientReach(float quotient, double spread) {
     return 0x1p-21 * (std::fabs(static_cast<double>(quotient)) + spread) + 0x1p-139;
 }
 
 // Every point's median as its middle quotients place it: centre[j], the
-// midpoint of the two, and reach[j], such that the median lies in
-// [centre - reach, centre + reach] even after the midpoint's own rounding.
+// midpoint of the two, and reach[j], such that the median (the rounded
+// midpoint of its middle slopes) lies in [centre - reach, centre + reach].
 struct Estimates {
     double centre[kSingleLaneMaxPoints];
     double reach[kSingleLaneMaxPoints];
@@ -47,28 +49,38 @@ void estimateMedians(const Middles& middles, std::int32_t begin, std::int32_t en
     }
 }
 
-// The bracket around the middle ranks of the estimates' centres, each end
-// moved out by its reach. scratch has room for n doubles.
-Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, double spread,
-                           double* scratch) {
-    for (std::int32_t j = 0; j < n; ++j) scratch[j] = estimates.centre[j];
+// The bracket around the final median's middle ranks among the estimates'
+// centres of points [0, estimated), each end moved out by its reach. Of
+// the n points, the n - estimated past them have no estimate: the final
+// median's lower rank among the others can be that many lower. scratch has
+// room for estimated doubles.
+Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int32_t estimated,
+                           double spread, double* scratch) {
+    for (std::int32_t j = 0; j < estimated; ++j) scratch[j] = estimates.centre[j];
     const auto [lowerRank, upperRank] = middleRanks(n);
-    selectNth(scratch, n, lowerRank);
-    const double low = scratch[lowerRank];
-    const double high =
-        upperRank > lowerRank ? minimumOf(scratch + upperRank, n - upperRank) : low;
+    const std::int32_t lowRank = lowerRank - (n - estimated);
+    const std::int32_t highRank = upperRank < estimated ? upperRank : estimated - 1;
+    selectNth(scratch, estimated, lowRank);
+    const double low = scratch[lowRank];
+    double high = low;
+    if (highRank > lowRank) {
+        double* above = scratch + lowRank + 1;
+        selectNth(above, estimated - lowRank - 1, highRank - lowRank - 1);
+        high = above[highRank - lowRank - 1];
+    }
     const auto reach = [&](double value) { return 0x1p-21 * (std::fabs(value) + spread); };
     return {low - reach(low), high + reach(high)};
 }
 
 // The points whose estimates the bracket does not place, their indices in
-// open[0, return value): a point is below where its estimate's whole
-// reach lies at or below low, above where it lies at or above high.
-OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, const Bracket& bracket,
-                            double* open) {
+// open[0, return value), those past estimated (which have none) last: a
+// point is below where its estimate's whole reach lies at or below low,
+// above where it lies at or above high.
+OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, std::int32_t estimated,
+                            const Bracket& bracket, double* open) {
     OpenPoints points{0, 0, 0};
     // Without a branch on the placement, which follows the data.
-    for (std::int32_t j = 0; j < n; ++j) {
+    for (std::int32_t j = 0; j < estimated; ++j) {
         const bool isBelow = estimates.centre[j] + estimates.reach[j] <= bracket.low;
         const bool isAbove = estimates.centre[j] - estimates.reach[j] >= bracket.high;
         points.below += isBelow ? 1 : 0;
@@ -76,6 +88,7 @@ OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, const Br
         open[points.open] = static_cast<double>(j);
         points.open += isBelow || isAbove ? 0 : 1;
     }
+    for (std::int32_t j = estimated; j < n; ++j) open[points.open++] = static_cast<double>(j);
     return points;
 }
 
@@ -94,6 +107,16 @@ bool scoutsResolve(const Estimates& estimates, const SingleShift& shift, double*
                          minimumOf(scratch + kLowerMiddle + 1, kScoutPoints - kLowerMiddle - 1)};
     SingleSlopeCountBounds bounds{};
     return singleSlopeCountBounds(middle, shift, &bounds);
+}
+
+// A window whose last group of kGroupPoints would hold no more than
+// kUnestimatedMaxPoints points leaves them without estimates, as points to
+// place exactly: a group costs several times as much as a few such points.
+constexpr std::int32_t kGroupPoints = 8;
+constexpr std::int32_t kUnestimatedMaxPoints = 2;
+
+std::int32_t estimatedPoints(std::int32_t n) {
+    return n % kGroupPoints <= kUnestimatedMaxPoints ? n - n % kGroupPoints : n;
 }
 
 // Whether at least one step in kFlatStepsPerStep leaves the sample
@@ -116,17 +139,18 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     const SingleWindow single = singleWindowOf(window, n);
     if (!single.fits) return false;
     const double spread = single.shift.spread;
-    // Left uninitialised: the kernel fills [0, n) of each array, and
-    // clearing them costs a small window a few percent.
+    // Left uninitialised: the kernel fills [0, estimated) of each array,
+    // and clearing them costs a small window a few percent.
+    const std::int32_t estimated = estimatedPoints(n);
     Middles middles;
-    Estimates estimates;  // filled for [0, n)
+    Estimates estimates;
     singleLaneMiddles(single.values, n, 0, kScoutPoints, middles.lower, middles.upper);
     // cppcheck-suppress uninitvar
     estimateMedians(middles, 0, kScoutPoints, spread, &estimates);
     if (!scoutsResolve(estimates, single.shift, slopes)) return false;
-    singleLaneMiddles(single.values, n, kScoutPoints, n, middles.lower, middles.upper);
-    estimateMedians(middles, kScoutPoints, n, spread, &estimates);
-    const Bracket bracket = bracketOfEstimates(estimates, n, spread, slopes);
+    singleLaneMiddles(single.values, n, kScoutPoints, estimated, middles.lower, middles.upper);
+    estimateMedians(middles, kScoutPoints, estimated, spread, &estimates);
+    const Bracket bracket = bracketOfEstimates(estimates, n, estimated, spread, slopes);
     // A bracket about zero most likely holds a zero final median, whose sign
     // only the sort's order decides.
     if (bracket.low <= 0.0 && bracket.high >= 0.0) return false;
@@ -134,7 +158,8 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     // no point, and every point's slopes would be divided exactly.
     SingleSlopeCountBounds bounds{};
     if (!singleSlopeCountBounds(bracket, single.shift, &bounds)) return false;
-    const OpenPoints points = placeByEstimates(estimates, n, bracket, pointMedians);
+    const OpenPoints points =
+        placeByEstimates(estimates, n, estimated, bracket, pointMedians);
     return medianOfOpenPoints(window, n, bracket, single, points, slopes, pointMedians,
                               result)
                .outcome == Outcome::Found;
