@@ -63,9 +63,13 @@ Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int3
     selectNth(scratch, estimated, lowRank);
     const double low = scratch[lowRank];
     double high = low;
-    if (highRank > lowRank) {
-        double* above = scratch + lowRank + 1;
-        selectNth(above, estimated - lowRank - 1, highRank - lowRank - 1);
+    // What lies above lowRank is no smaller: the next rank is its least.
+    double* above = scratch + lowRank + 1;
+    const std::int32_t aboveCount = estimated - lowRank - 1;
+    if (highRank == lowRank + 1) {
+        high = minimumOf(above, aboveCount);
+    } else if (highRank > lowRank + 1) {
+        selectNth(above, aboveCount, highRank - lowRank - 1);
         high = above[highRank - lowRank - 1];
     }
     const auto reach = [&](double value) { return 0x1p-21 * (std::fabs(value) + spread); };
