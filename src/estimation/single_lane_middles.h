@@ -16,11 +16,12 @@
 
 namespace kelvara {
 
-// Smallest window the kernel takes: below, the lane kernel is as fast as
-// the bracket built on this one, whose selections and exact slopes of the
-// points left open cost about as much as the network saves. Every set's
-// register of floats fits.
-constexpr std::int32_t kSingleLaneMinPoints = 32;
+// Smallest window the kernel takes: below, the lane kernel is about as
+// fast as the bracket built on this one, whose selections and exact slopes
+// of the points left open cost about as much as the network saves (and at
+// 32 points it ran a quarter slower in some processes than in others).
+// Every set's register of floats fits.
+constexpr std::int32_t kSingleLaneMinPoints = 48;
 // Largest window the kernel takes: beyond, its networks spill so much that
 // the bracketed path (bracketed_median.h) is faster.
 constexpr std::int32_t kSingleLaneMaxPoints = 100;
