@@ -44,22 +44,6 @@ double smallestSlopeFrom(const double* window, std::int32_t n, std::int32_t j, d
     return fromOn.kept > 0 ? minimumOf(slopes, fromOn.kept) : infinity;
 }
 
-// How a pass computes its candidates' slopes in the bracket: from float
-// quotients first where values is set (a SingleWindow's, with the
-// bracket's bounds in that precision), by exact division alone elsewhere.
-struct CandidateSlopes {
-    const float* values;
-    SingleSlopeCountBounds bounds;
-};
-
-CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket) {
-    CandidateSlopes candidates{nullptr, {}};
-    if (single.fits && singleSlopeCountBounds(bracket, single.shift, &candidates.bounds)) {
-        candidates.values = single.values;
-    }
-    return candidates;
-}
-
 // Point j's slopes in [bracket.low, aboveHigh), as pointSlopesInside
 // leaves them.
 InsideSlopes slopesInBracket(const double* window, std::int32_t n, std::int32_t j,
@@ -116,7 +100,7 @@ SingleWindow singleWindowOf(const double* window, std::int32_t n) {
     single.shift = {0.0, std::numeric_limits<double>::infinity()};
     if (n > kSingleSlopeCountsMaxPoints) return single;
     single.shift = singleShiftOf(window, n);
-    single.fits = single.shift.spread <= kSingleMaxSpread;
+    single.fits = single.shift.spread <= kSingleMaxMagnitude;
     if (!single.fits) return single;
     for (std::int32_t l = 0; l < n; ++l) {
         single.values[l] = static_cast<float>(window[l] - single.shift.centre);
@@ -124,8 +108,16 @@ SingleWindow singleWindowOf(const double* window, std::int32_t n) {
     return single;
 }
 
+CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket) {
+    CandidateSlopes candidates{nullptr, {}};
+    if (single.fits && singleSlopeCountBounds(bracket, single.shift, &candidates.bounds)) {
+        candidates.values = single.values;
+    }
+    return candidates;
+}
+
 Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bracket,
-                        const SingleWindow& single, const OpenPoints& points,
+                        const CandidateSlopes& candidates, const OpenPoints& points,
                         double* slopes, double* pointMedians, double* result) {
     std::int32_t below = points.below;
     std::int32_t above = points.above;
@@ -135,7 +127,6 @@ Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bra
 
     // Medians inside the bracket replace the candidates' indices in
     // pointMedians[0, inside): inside never passes the candidate read.
-    const CandidateSlopes candidates = candidateSlopesFor(single, bracket);
     std::int32_t inside = 0;
     for (std::int32_t c = 0; c < points.open; ++c) {
         const auto j = static_cast<std::int32_t>(pointMedians[c]);

@@ -17,10 +17,6 @@
 
 namespace kelvara {
 
-// Largest spread of shifted samples that the single-precision kernels
-// take: no float overflows below it (singleSlopeCountBounds).
-constexpr double kSingleMaxSpread = 0x1p100;
-
 // The window as the single-precision kernels compare it, where it fits
 // them (no more points than they take, a spread they take): its samples
 // shifted by singleShiftOf's centre and rounded to floats.
@@ -57,12 +53,25 @@ struct OpenPoints {
     std::int32_t above;
 };
 
+// How the open points' slopes in a bracket are computed: from float
+// quotients first where values is set (a SingleWindow's, with the
+// bracket's bounds in that precision), by exact division alone elsewhere.
+struct CandidateSlopes {
+    const float* values;
+    SingleSlopeCountBounds bounds;
+};
+
+// The float quotients where single fits and singleSlopeCountBounds takes
+// the bracket, exact division elsewhere.
+CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket);
+
 // The repeated median of window[0, n) from the points the bracket leaves
-// open, for a window whose class has plainArithmetic and noNaNSlope; single
-// is singleWindowOf(window, n). slopes and pointMedians (which holds the
-// open points on entry) are scratch of n doubles each.
+// open, for a window whose class has plainArithmetic and noNaNSlope;
+// candidates is candidateSlopesFor(singleWindowOf(window, n), bracket).
+// slopes and pointMedians (which holds the open points on entry) are
+// scratch of n doubles each.
 Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bracket,
-                        const SingleWindow& single, const OpenPoints& points,
+                        const CandidateSlopes& candidates, const OpenPoints& points,
                         double* slopes, double* pointMedians, double* result);
 
 }  // namespace kelvara

@@ -188,7 +188,8 @@ Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
     if (bracket.low == 0.0 && bracket.high == 0.0) return {Outcome::Undecided, 0, 0};
     windowSlopesOutside(window, n, bracket, pointMedians, slopes);
     const OpenPoints points = placeByCounts(n, pointMedians);
-    return medianOfOpenPoints(window, n, bracket, single, points, slopes, pointMedians, result);
+    return medianOfOpenPoints(window, n, bracket, candidateSlopesFor(single, bracket), points,
+                              slopes, pointMedians, result);
 }
 
 // The bracket beyond a side bracket that missed on its own side, placed by

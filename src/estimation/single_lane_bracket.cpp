@@ -160,11 +160,11 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     if (bracket.low <= 0.0 && bracket.high >= 0.0) return false;
     // Where the spread dwarfs the bracket, the float estimates place almost
     // no point, and every point's slopes would be divided exactly.
-    SingleSlopeCountBounds bounds{};
-    if (!singleSlopeCountBounds(bracket, single.shift, &bounds)) return false;
+    const CandidateSlopes candidates = candidateSlopesFor(single, bracket);
+    if (candidates.values == nullptr) return false;
     const OpenPoints points =
         placeByEstimates(estimates, n, estimated, bracket, pointMedians);
-    return medianOfOpenPoints(window, n, bracket, single, points, slopes, pointMedians,
+    return medianOfOpenPoints(window, n, bracket, candidates, points, slopes, pointMedians,
                               result)
                .outcome == Outcome::Found;
 }

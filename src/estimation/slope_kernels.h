@@ -131,11 +131,12 @@ inline SingleShift singleShiftOf(const double* window, std::int32_t n) {
 // float, and leaves 3.9 u |b| + 2^-141 between t and b, so Q < surelyBelow
 // implies slope < low and Q > surelyAbove implies slope > high. False,
 // leaving the pass to double precision, where a sample or a bound is not
-// finite or is beyond 2^100 in magnitude (no float overflows below that),
+// finite or is beyond kSingleMaxMagnitude (no float overflows below it),
 // or where the spread passes kSingleSpreadPerScale times the bracket's
 // scale, the larger of its width and its bounds' magnitudes: there the
 // absolute margin would leave too many slopes near the bounds uncounted.
 constexpr double kSingleSpreadPerScale = 0x1p14;
+constexpr double kSingleMaxMagnitude = 0x1p100;
 
 struct SingleSlopeCountBounds {
     float surelyBelow;
@@ -149,7 +150,7 @@ inline bool singleSlopeCountBounds(const Bracket& bracket, const SingleShift& sh
     const double largestBound = lowSize > highSize ? lowSize : highSize;
     const double width = bracket.high - bracket.low;
     const double scale = width > largestBound ? width : largestBound;
-    if (!(shift.spread <= 0x1p100) || !(largestBound <= 0x1p100) ||
+    if (!(shift.spread <= kSingleMaxMagnitude) || !(largestBound <= kSingleMaxMagnitude) ||
         !(shift.spread <= kSingleSpreadPerScale * scale)) {
         return false;
     }
