@@ -90,6 +90,27 @@ CandidatePlacement placeCandidate(const double* window, std::int32_t n, std::int
             midpoint(smallestSlopeFrom(window, n, j, aboveHigh, slopes), lowerSlope)};
 }
 
+// Point j's median from a range known to hold both its middle slopes,
+// through the float quotients: false where they do not take the range
+// (or the middles lie outside it after all), leaving the point to the
+// bracket. A zero median's sign is left open, as in placeCandidate.
+bool medianInRange(const double* window, std::int32_t n, std::int32_t j, const Bracket& range,
+                   const CandidateSlopes& candidates, double* slopes, double* median) {
+    SingleSlopeCountBounds bounds{};
+    if (candidates.values == nullptr ||
+        !singleSlopeCountBounds(range, candidates.shift, &bounds)) {
+        return false;
+    }
+    const InsideSlopes inside = pointSlopesInsideSingle(
+        window, candidates.values, n, j, range, endAbove(range.high), bounds, slopes);
+    const std::int32_t count = n - 1;
+    const auto [lower, upper] = middleRanks(count);
+    if (lower < inside.below || upper >= inside.below + inside.kept) return false;
+    *median = 0.0;
+    medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, median);
+    return true;
+}
+
 }  // namespace
 
 SingleWindow singleWindowOf(const double* window, std::int32_t n) {
@@ -109,7 +130,7 @@ SingleWindow singleWindowOf(const double* window, std::int32_t n) {
 }
 
 CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket) {
-    CandidateSlopes candidates{nullptr, {}};
+    CandidateSlopes candidates{nullptr, single.shift, {}};
     if (single.fits && singleSlopeCountBounds(bracket, single.shift, &candidates.bounds)) {
         candidates.values = single.values;
     }
@@ -118,7 +139,8 @@ CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& br
 
 Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bracket,
                         const CandidateSlopes& candidates, const OpenPoints& points,
-                        double* slopes, double* pointMedians, double* result) {
+                        const MiddleSlopeRanges& middles, double* slopes,
+                        double* pointMedians, double* result) {
     std::int32_t below = points.below;
     std::int32_t above = points.above;
     const auto [lower, upper] = middleRanks(n);
@@ -130,7 +152,11 @@ Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bra
     std::int32_t inside = 0;
     for (std::int32_t c = 0; c < points.open; ++c) {
         const auto j = static_cast<std::int32_t>(pointMedians[c]);
-        const CandidatePlacement point = placeCandidate(window, n, j, bracket, candidates, slopes);
+        CandidatePlacement point{Placement::Known, 0.0};
+        if (c >= middles.count || !medianInRange(window, n, j, middles.ranges[c], candidates,
+                                                 slopes, &point.median)) {
+            point = placeCandidate(window, n, j, bracket, candidates, slopes);
+        }
         // A NaN median (of -infinity and +infinity) is placed by the sort.
         if (point.placement == Placement::Known && std::isnan(point.median)) {
             return {Outcome::Undecided, below, above};

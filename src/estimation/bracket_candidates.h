@@ -54,16 +54,27 @@ struct OpenPoints {
 };
 
 // How the open points' slopes in a bracket are computed: from float
-// quotients first where values is set (a SingleWindow's, with the
-// bracket's bounds in that precision), by exact division alone elsewhere.
+// quotients first where values is set (a SingleWindow's, with its shift
+// and the bracket's bounds in that precision), by exact division alone
+// elsewhere.
 struct CandidateSlopes {
     const float* values;
+    SingleShift shift;
     SingleSlopeCountBounds bounds;
 };
 
 // The float quotients where single fits and singleSlopeCountBounds takes
 // the bracket, exact division elsewhere.
 CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& bracket);
+
+// Ranges known to hold both middle slopes (one slope for an even n) of
+// each of the open points pointMedians[0, count), count 0 where none is
+// known. Such a point has its median found among its slopes there, a
+// range narrower than the bracket, which its middles may straddle.
+struct MiddleSlopeRanges {
+    const Bracket* ranges;
+    std::int32_t count;
+};
 
 // The repeated median of window[0, n) from the points the bracket leaves
 // open, for a window whose class has plainArithmetic and noNaNSlope;
@@ -72,7 +83,8 @@ CandidateSlopes candidateSlopesFor(const SingleWindow& single, const Bracket& br
 // scratch of n doubles each.
 Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bracket,
                         const CandidateSlopes& candidates, const OpenPoints& points,
-                        double* slopes, double* pointMedians, double* result);
+                        const MiddleSlopeRanges& middles, double* slopes,
+                        double* pointMedians, double* result);
 
 }  // namespace kelvara
 

@@ -189,7 +189,7 @@ Pass medianWithin(const double* window, std::int32_t n, const Bracket& bracket,
     windowSlopesOutside(window, n, bracket, pointMedians, slopes);
     const OpenPoints points = placeByCounts(n, pointMedians);
     return medianOfOpenPoints(window, n, bracket, candidateSlopesFor(single, bracket), points,
-                              slopes, pointMedians, result);
+                              {nullptr, 0}, slopes, pointMedians, result);
 }
 
 // The bracket beyond a side bracket that missed on its own side, placed by

@@ -79,9 +79,12 @@ Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int3
 // The points whose estimates the bracket does not place, their indices in
 // open[0, return value), those past estimated (which have none) last: a
 // point is below where its estimate's whole reach lies at or below low,
-// above where it lies at or above high.
-OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, std::int32_t estimated,
-                            const Bracket& bracket, double* open) {
+// above where it lies at or above high. Each open point with an estimate
+// gets in ranges[] (at its index in open) the range that holds both its
+// middle slopes: its middle quotients, each moved out by its reach.
+OpenPoints placeByEstimates(const Estimates& estimates, const Middles& middles,
+                            std::int32_t n, std::int32_t estimated, double spread,
+                            const Bracket& bracket, double* open, Bracket* ranges) {
     OpenPoints points{0, 0, 0};
     // Without a branch on the placement, which follows the data.
     for (std::int32_t j = 0; j < estimated; ++j) {
@@ -91,6 +94,13 @@ OpenPoints placeByEstimates(const Estimates& estimates, std::int32_t n, std::int
         points.above += isAbove ? 1 : 0;
         open[points.open] = static_cast<double>(j);
         points.open += isBelow || isAbove ? 0 : 1;
+    }
+    for (std::int32_t c = 0; c < points.open; ++c) {
+        const auto j = static_cast<std::int32_t>(open[c]);
+        const float lower = middles.lower[j];
+        const float upper = middles.upper[j];
+        ranges[c] = {static_cast<double>(lower) - quotientReach(lower, spread),
+                     static_cast<double>(upper) + quotientReach(upper, spread)};
     }
     for (std::int32_t j = estimated; j < n; ++j) open[points.open++] = static_cast<double>(j);
     return points;
@@ -162,10 +172,12 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     // no point, and every point's slopes would be divided exactly.
     const CandidateSlopes candidates = candidateSlopesFor(single, bracket);
     if (candidates.values == nullptr) return false;
-    const OpenPoints points =
-        placeByEstimates(estimates, n, estimated, bracket, pointMedians);
-    return medianOfOpenPoints(window, n, bracket, candidates, points, slopes, pointMedians,
-                              result)
+    Bracket ranges[kSingleLaneMaxPoints];
+    const OpenPoints points = placeByEstimates(estimates, middles, n, estimated, spread,
+                                               bracket, pointMedians, ranges);
+    const MiddleSlopeRanges ranged{ranges, points.open - (n - estimated)};
+    return medianOfOpenPoints(window, n, bracket, candidates, points, ranged, slopes,
+                              pointMedians, result)
                .outcome == Outcome::Found;
 }
 
