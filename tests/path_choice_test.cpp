@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstddef>
 #include <random>
+#include <vector>
 
 #include "boundary/platform_heap.h"
 #include "estimation/repeated_median.h"
@@ -133,6 +136,38 @@ TEST(PathChoice, ZeroResultsOfTiedPricesTakeTheLargeWindowPath) {
             EXPECT_TRUE(sameResult(got.slope, expected))
                 << "n = " << n << ": " << describe(got.slope) << ", reference " << describe(expected);
         }
+    }
+}
+
+// Windows of a cents walk whose result is near zero, mostly a zero of
+// either sign from tied prices: the single-lane path finds every point's
+// median from its middle quotients and follows the sort, where it used to
+// hand them to the lanes or, beyond them, to every point's exact median.
+TEST(PathChoice, NearZeroResultsOfAWalkStayOnTheSingleLanePath) {
+    for (std::size_t n : {48U, 65U, 97U, 100U}) {
+        std::mt19937_64 rng(n + 5);
+        const std::vector<double> series = window_kinds::centsWalk(rng, n + 3000);
+        int zeros[2] = {0, 0};  // +0.0, -0.0 on the single-lane path
+        std::vector<double> slopes(n);
+        std::vector<double> pointMedians(n);
+        for (std::size_t start = 0; start + n <= series.size(); ++start) {
+            const std::vector<double> window(series.begin() + static_cast<std::ptrdiff_t>(start),
+                                             series.begin() +
+                                                 static_cast<std::ptrdiff_t>(start + n));
+            const kelvara::PathResult got = kelvara::repeatedMedianSlopeAndPath(
+                window.data(), static_cast<std::int32_t>(n), slopes.data(),
+                pointMedians.data(), kelvara::platformHeap());
+            if (std::fabs(got.slope) > 1e-3) continue;
+            const double expected = estimate<ReferenceEstimator>(window);
+            ASSERT_TRUE(sameResult(got.slope, expected))
+                << "n = " << n << ", start " << start << ": " << describe(got.slope)
+                << ", reference " << describe(expected);
+            if (got.slope == 0.0 && got.path == EstimatorPath::kSingleLanes) {
+                ++zeros[std::signbit(got.slope) ? 1 : 0];
+            }
+        }
+        EXPECT_GT(zeros[0], 0) << "no +0.0 on the single-lane path, n = " << n;
+        EXPECT_GT(zeros[1], 0) << "no -0.0 on the single-lane path, n = " << n;
     }
 }
 

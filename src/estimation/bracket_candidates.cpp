@@ -6,16 +6,12 @@
 #include "estimation/exact_median.h"
 #include "estimation/exact_slope_compare.h"
 #include "estimation/kernel_choice.h"
+#include "estimation/middle_slope_range.h"
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
 
 namespace kelvara {
 namespace {
-
-// The least double above high, or +infinity itself: [low, return value)
-// holds the slopes of [low, high], except +infinity slopes when high is
-// +infinity, which leave the median to the full computation.
-double endAbove(double high) { return std::isinf(high) ? high : nextAbove(high); }
 
 // Where a candidate's median lies: Below (<= low), Above (>= high) or
 // Known. For an even count "below" means <= low: the midpoint of two
@@ -90,27 +86,6 @@ CandidatePlacement placeCandidate(const double* window, std::int32_t n, std::int
             midpoint(smallestSlopeFrom(window, n, j, aboveHigh, slopes), lowerSlope)};
 }
 
-// Point j's median from a range known to hold both its middle slopes,
-// through the float quotients: false where they do not take the range
-// (or the middles lie outside it after all), leaving the point to the
-// bracket. A zero median's sign is left open, as in placeCandidate.
-bool medianInRange(const double* window, std::int32_t n, std::int32_t j, const Bracket& range,
-                   const CandidateSlopes& candidates, double* slopes, double* median) {
-    SingleSlopeCountBounds bounds{};
-    if (candidates.values == nullptr ||
-        !singleSlopeCountBounds(range, candidates.shift, &bounds)) {
-        return false;
-    }
-    const InsideSlopes inside = pointSlopesInsideSingle(
-        window, candidates.values, n, j, range, endAbove(range.high), bounds, slopes);
-    const std::int32_t count = n - 1;
-    const auto [lower, upper] = middleRanks(count);
-    if (lower < inside.below || upper >= inside.below + inside.kept) return false;
-    *median = 0.0;
-    medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, median);
-    return true;
-}
-
 }  // namespace
 
 SingleWindow singleWindowOf(const double* window, std::int32_t n) {
@@ -153,8 +128,9 @@ Pass medianOfOpenPoints(const double* window, std::int32_t n, const Bracket& bra
     for (std::int32_t c = 0; c < points.open; ++c) {
         const auto j = static_cast<std::int32_t>(pointMedians[c]);
         CandidatePlacement point{Placement::Known, 0.0};
-        if (c >= middles.count || !medianInRange(window, n, j, middles.ranges[c], candidates,
-                                                 slopes, &point.median)) {
+        if (c >= middles.count || candidates.values == nullptr ||
+            !medianInMiddleRange(window, candidates.values, candidates.shift, n, j,
+                                 middles.ranges[c], slopes, &point.median)) {
             point = placeCandidate(window, n, j, bracket, candidates, slopes);
         }
         // A NaN median (of -infinity and +infinity) is placed by the sort.

@@ -22,8 +22,8 @@
 //     (large_window.h);
 //   - windows without NaN slopes or huge samples from kSingleLaneMinPoints
 //     to kSingleLaneMaxPoints: a bracket from every point's middle float
-//     quotients (single_lane_bracket.h); where it gives up, the paths
-//     below;
+//     quotients (single_lane_bracket.h), every point's median from them
+//     where that bracket holds zero; where it gives up, the paths below;
 //   - such windows from kBracketMinPoints: a sampled bracket
 //     (bracketed_median.h), and from
 //     kLargeWindowFallbackMinPoints the large-window path where the bracket
@@ -110,7 +110,7 @@ PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
         return {result, EstimatorPath::kLargeWindow};
     }
     if (fitsSingleLanes(windowClass, n) &&
-        singleLaneRepeatedMedian(window, n, slopes, pointMedians, &result)) {
+        singleLaneRepeatedMedian(window, n, windowClass, slopes, pointMedians, &result)) {
         return {result, EstimatorPath::kSingleLanes};
     }
     if (fitsBracket(windowClass, n) &&

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "estimation/bracket_candidates.h"
+#include "estimation/exact_median.h"
 #include "estimation/kernel_choice.h"
+#include "estimation/middle_slope_range.h"
 #include "estimation/selection.h"
 #include "estimation/single_lane_middles.h"
 #include "estimation/slope_arithmetic.h"
@@ -80,8 +82,16 @@ Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int3
 // open[0, return value), those past estimated (which have none) last: a
 // point is below where its estimate's whole reach lies at or below low,
 // above where it lies at or above high. Each open point with an estimate
-// gets in ranges[] (at its index in open) the range that holds both its
-// middle slopes: its middle quotients, each moved out by its reach.
+// gets its middleSlopeRange in ranges[], at its index in open.
+// The range that holds both of point j's middle slopes: its middle
+// quotients, each moved out by its reach.
+Bracket middleSlopeRange(const Middles& middles, std::int32_t j, double spread) {
+    const float lower = middles.lower[j];
+    const float upper = middles.upper[j];
+    return {static_cast<double>(lower) - quotientReach(lower, spread),
+            static_cast<double>(upper) + quotientReach(upper, spread)};
+}
+
 OpenPoints placeByEstimates(const Estimates& estimates, const Middles& middles,
                             std::int32_t n, std::int32_t estimated, double spread,
                             const Bracket& bracket, double* open, Bracket* ranges) {
@@ -96,14 +106,27 @@ OpenPoints placeByEstimates(const Estimates& estimates, const Middles& middles,
         points.open += isBelow || isAbove ? 0 : 1;
     }
     for (std::int32_t c = 0; c < points.open; ++c) {
-        const auto j = static_cast<std::int32_t>(open[c]);
-        const float lower = middles.lower[j];
-        const float upper = middles.upper[j];
-        ranges[c] = {static_cast<double>(lower) - quotientReach(lower, spread),
-                     static_cast<double>(upper) + quotientReach(upper, spread)};
+        ranges[c] = middleSlopeRange(middles, static_cast<std::int32_t>(open[c]), spread);
     }
     for (std::int32_t j = estimated; j < n; ++j) open[points.open++] = static_cast<double>(j);
     return points;
+}
+
+// Every point's median, up to a zero's sign: those with an estimate from
+// their slopes in their middleSlopeRange, the others, and any whose range
+// the counts show to miss, from all their slopes.
+void everyPointMedian(const double* window, std::int32_t n, std::int32_t estimated,
+                      const SingleWindow& single, const Middles& middles,
+                      const WindowClass& windowClass, double* slopes, double* pointMedians) {
+    for (std::int32_t j = 0; j < n; ++j) {
+        if (j < estimated &&
+            medianInMiddleRange(window, single.values, single.shift, n, j,
+                                middleSlopeRange(middles, j, single.shift.spread), slopes,
+                                pointMedians + j)) {
+            continue;
+        }
+        pointMedians[j] = pointMedianValue(window, n, j, windowClass, slopes);
+    }
 }
 
 // The points whose middles come first: where the spread dwarfs the middle
@@ -147,7 +170,8 @@ bool oftenFlat(const double* window, std::int32_t n) {
 
 }  // namespace
 
-bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slopes,
+bool singleLaneRepeatedMedian(const double* window, std::int32_t n,
+                              const WindowClass& windowClass, double* slopes,
                               double* pointMedians, double* result) {
     if (oftenFlat(window, n)) return false;
     const SingleWindow single = singleWindowOf(window, n);
@@ -166,8 +190,13 @@ bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slop
     estimateMedians(middles, kScoutPoints, estimated, spread, &estimates);
     const Bracket bracket = bracketOfEstimates(estimates, n, estimated, spread, slopes);
     // A bracket about zero most likely holds a zero final median, whose sign
-    // only the sort's order decides.
-    if (bracket.low <= 0.0 && bracket.high >= 0.0) return false;
+    // only the sort of every point median decides.
+    if (bracket.low <= 0.0 && bracket.high >= 0.0) {
+        everyPointMedian(window, n, estimated, single, middles, windowClass, slopes,
+                         pointMedians);
+        *result = repeatedMedianOfPointMedians(window, n, windowClass, pointMedians, slopes);
+        return true;
+    }
     // Where the spread dwarfs the bracket, the float estimates place almost
     // no point, and every point's slopes would be divided exactly.
     const CandidateSlopes candidates = candidateSlopesFor(single, bracket);

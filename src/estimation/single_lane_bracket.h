@@ -12,24 +12,30 @@
 // bracket has its median there, and alike above; only the few points left
 // open have their slopes in the bracket computed exactly
 // (bracket_candidates.h). Windows of prices put a handful of points there,
-// their medians tied with the final one up to rounding.
+// their medians tied with the final one up to rounding. A bracket about
+// zero most likely holds a zero final median, whose sign only the sort of
+// every point median decides: there every point's median is found from its
+// slopes in the range of its middle quotients, and the sort followed.
 //
 // The path stays out of the way where it would not pay: windows with many
-// flat steps (zero medians, which it gives up on), and windows whose
-// spread dwarfs their slopes (spikes; the floats then tell no point
-// apart), seen from the first few points' estimates.
+// flat steps (mostly zero medians, which the lanes find at less cost), and
+// windows whose spread dwarfs their slopes (spikes; the floats then tell no
+// point apart), seen from the first few points' estimates.
 
 #include <cstdint>
+
+#include "estimation/window_class.h"
 
 namespace kelvara {
 
 // For a window whose class has plainArithmetic and noNaNSlope,
 // kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints. Returns true and sets
 // *result to the repeated median (bit for bit as sorting gives), or returns
-// false where the samples are too large for single precision, the bracket
-// missed the final median or that median is a zero. slopes and
-// pointMedians are scratch of n doubles each.
-bool singleLaneRepeatedMedian(const double* window, std::int32_t n, double* slopes,
+// false where the samples are too large for single precision, the window
+// is often flat or spiked, or the bracket missed the final median. slopes
+// and pointMedians are scratch of n doubles each.
+bool singleLaneRepeatedMedian(const double* window, std::int32_t n,
+                              const WindowClass& windowClass, double* slopes,
                               double* pointMedians, double* result);
 
 }  // namespace kelvara

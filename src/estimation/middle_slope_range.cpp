@@ -1,0 +1,29 @@
+#include "estimation/middle_slope_range.h"
+
+#include <cmath>
+
+#include "estimation/exact_median.h"
+#include "estimation/exact_slope_compare.h"
+#include "estimation/kernel_choice.h"
+#include "estimation/slope_arithmetic.h"
+
+namespace kelvara {
+
+double endAbove(double high) { return std::isinf(high) ? high : nextAbove(high); }
+
+bool medianInMiddleRange(const double* window, const float* values, const SingleShift& shift,
+                         std::int32_t n, std::int32_t j, const Bracket& range, double* slopes,
+                         double* median) {
+    SingleSlopeCountBounds bounds{};
+    if (!singleSlopeCountBounds(range, shift, &bounds)) return false;
+    const InsideSlopes inside =
+        pointSlopesInsideSingle(window, values, n, j, range, endAbove(range.high), bounds, slopes);
+    const std::int32_t count = n - 1;
+    const auto [lower, upper] = middleRanks(count);
+    if (lower < inside.below || upper >= inside.below + inside.kept) return false;
+    *median = 0.0;
+    medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, median);
+    return true;
+}
+
+}  // namespace kelvara
