@@ -58,7 +58,9 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"walk + inf", k::walkWithInfinity, 5, EstimatorPath::kShortWindow},
         {"huge sample", hugeWalk, 8, EstimatorPath::kEveryPoint},
         {"walk", k::centsWalk, 9, EstimatorPath::kLanes},
-        {"walk", k::centsWalk, 47, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 36, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, 37, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, 47, EstimatorPath::kSingleLanes},
         {"walk", k::centsWalk, 48, EstimatorPath::kSingleLanes},
         {"walk", k::centsWalk, 64, EstimatorPath::kSingleLanes},
         {"returns", k::returnsAroundZero, 64, EstimatorPath::kSingleLanes},
@@ -144,7 +146,7 @@ TEST(PathChoice, ZeroResultsOfTiedPricesTakeTheLargeWindowPath) {
 // median from its middle quotients and follows the sort, where it used to
 // hand them to the lanes or, beyond them, to every point's exact median.
 TEST(PathChoice, NearZeroResultsOfAWalkStayOnTheSingleLanePath) {
-    for (std::size_t n : {48U, 65U, 97U, 100U}) {
+    for (std::size_t n : {37U, 48U, 65U, 97U, 100U}) {
         std::mt19937_64 rng(n + 5);
         const std::vector<double> series = window_kinds::centsWalk(rng, n + 3000);
         int zeros[2] = {0, 0};  // +0.0, -0.0 on the single-lane path

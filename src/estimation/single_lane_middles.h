@@ -17,11 +17,13 @@
 namespace kelvara {
 
 // Smallest window the kernel takes: below, the lane kernel is about as
-// fast as the bracket built on this one, whose selections and exact slopes
-// of the points left open cost about as much as the network saves (and at
-// 32 points it ran a quarter slower in some processes than in others).
-// Every set's register of floats fits.
-constexpr std::int32_t kSingleLaneMinPoints = 48;
+// fast as the bracket built on this one (at 32 to 36 points within a few
+// percent either way on walks of prices, at 30 and 34 a tenth slower),
+// whose fixed costs (the float window, the scouts, the selections, the
+// points left open) outweigh what the network saves on so few points;
+// from here walks, lines and returns gain 5 to 40 percent. Every set's
+// register of floats fits.
+constexpr std::int32_t kSingleLaneMinPoints = 37;
 // Largest window the kernel takes: beyond, its networks spill so much that
 // the bracketed path (bracketed_median.h) is faster.
 constexpr std::int32_t kSingleLaneMaxPoints = 100;
