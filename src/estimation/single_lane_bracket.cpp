@@ -31,23 +31,34 @@ double quotientReach(float quotient, double spread) {
     return 0x1p-21 * (std::fabs(static_cast<double>(quotient)) + spread) + 0x1p-139;
 }
 
-// Every point's median as its middle quotients place it: centre[j], the
-// midpoint of the two, and reach[j], such that the median (the rounded
-// midpoint of its middle slopes) lies in [centre - reach, centre + reach].
+// Every point's median as its middle quotients place it: lowest[j] <=
+// median <= highest[j] (the median being the rounded midpoint of its
+// middle slopes), the midpoint of the two quotients moved by the mean of
+// their reaches.
 struct Estimates {
-    double centre[kSingleLaneMaxPoints];
-    double reach[kSingleLaneMaxPoints];
+    double lowest[kSingleLaneMaxPoints];
+    double highest[kSingleLaneMaxPoints];
 };
 
-// The estimates of points [begin, end).
+// The midpoint of point j's middle quotients, up to rounding.
+double centreOf(const Estimates& estimates, std::int32_t j) {
+    return 0.5 * (estimates.lowest[j] + estimates.highest[j]);
+}
+
+// The estimates of points [begin, end). The mean reach is
+// 2^-22 (|lower| + |upper|) plus quotientReach's part that does not
+// depend on the quotient, the same sum up to roundings that its factor of
+// two covers.
 void estimateMedians(const Middles& middles, std::int32_t begin, std::int32_t end,
                      double spread, Estimates* estimates) {
+    const double fixedReach = quotientReach(0.0F, spread);
     for (std::int32_t j = begin; j < end; ++j) {
-        const float lower = middles.lower[j];
-        const float upper = middles.upper[j];
-        estimates->centre[j] = 0.5 * (static_cast<double>(lower) + static_cast<double>(upper));
-        estimates->reach[j] =
-            0.5 * (quotientReach(lower, spread) + quotientReach(upper, spread));
+        const auto lower = static_cast<double>(middles.lower[j]);
+        const auto upper = static_cast<double>(middles.upper[j]);
+        const double centre = 0.5 * (lower + upper);
+        const double reach = 0x1p-22 * (std::fabs(lower) + std::fabs(upper)) + fixedReach;
+        estimates->lowest[j] = centre - reach;
+        estimates->highest[j] = centre + reach;
     }
 }
 
@@ -58,7 +69,7 @@ void estimateMedians(const Middles& middles, std::int32_t begin, std::int32_t en
 // room for estimated doubles.
 Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int32_t estimated,
                            double spread, double* scratch) {
-    for (std::int32_t j = 0; j < estimated; ++j) scratch[j] = estimates.centre[j];
+    for (std::int32_t j = 0; j < estimated; ++j) scratch[j] = centreOf(estimates, j);
     const auto [lowerRank, upperRank] = middleRanks(n);
     const std::int32_t lowRank = lowerRank - (n - estimated);
     const std::int32_t highRank = upperRank < estimated ? upperRank : estimated - 1;
@@ -98,8 +109,8 @@ OpenPoints placeByEstimates(const Estimates& estimates, const Middles& middles,
     OpenPoints points{0, 0, 0};
     // Without a branch on the placement, which follows the data.
     for (std::int32_t j = 0; j < estimated; ++j) {
-        const bool isBelow = estimates.centre[j] + estimates.reach[j] <= bracket.low;
-        const bool isAbove = estimates.centre[j] - estimates.reach[j] >= bracket.high;
+        const bool isBelow = estimates.highest[j] <= bracket.low;
+        const bool isAbove = estimates.lowest[j] >= bracket.high;
         points.below += isBelow ? 1 : 0;
         points.above += isAbove ? 1 : 0;
         open[points.open] = static_cast<double>(j);
@@ -137,7 +148,7 @@ constexpr std::int32_t kScoutPoints = 8;
 static_assert(kScoutPoints < kSingleLaneMinPoints, "every window has points beyond the scouts");
 
 bool scoutsResolve(const Estimates& estimates, const SingleShift& shift, double* scratch) {
-    for (std::int32_t j = 0; j < kScoutPoints; ++j) scratch[j] = estimates.centre[j];
+    for (std::int32_t j = 0; j < kScoutPoints; ++j) scratch[j] = centreOf(estimates, j);
     constexpr std::int32_t kLowerMiddle = kScoutPoints / 2 - 1;
     selectNth(scratch, kScoutPoints, kLowerMiddle);
     const Bracket middle{scratch[kLowerMiddle],
