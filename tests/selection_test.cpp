@@ -16,7 +16,9 @@ namespace {
 using namespace kelvara_test;
 
 // values[k] has the sorted value, nothing before it is larger, nothing
-// after it smaller, and every value (zeros with their signs) is still there.
+// after it smaller, and every value (zeros with their signs) is still there;
+// selectNthAndNext leaves the same and returns the next sorted value,
+// whether the rounds left that place sorted or not.
 void expectSelected(const std::vector<double>& input, std::int32_t k) {
     auto values = input;
     kelvara::selectNth(values.data(), static_cast<std::int32_t>(values.size()), k);
@@ -33,6 +35,16 @@ void expectSelected(const std::vector<double>& input, std::int32_t k) {
         EXPECT_EQ(kelvara::minimumOf(values.data() + at + 1,
                                      static_cast<std::int32_t>(values.size() - at - 1)),
                   sorted[at + 1]);
+        auto withNext = input;
+        const double next = kelvara::selectNthAndNext(
+            withNext.data(), static_cast<std::int32_t>(withNext.size()), k);
+        ASSERT_EQ(withNext[at], sorted[at]) << "n = " << input.size() << ", k = " << k;
+        for (std::size_t i = 0; i < at; ++i) ASSERT_LE(withNext[i], withNext[at]);
+        for (std::size_t i = at + 1; i < withNext.size(); ++i) {
+            ASSERT_GE(withNext[i], withNext[at]);
+        }
+        ASSERT_EQ(sortedBits(withNext), sortedBits(input));
+        EXPECT_EQ(next, sorted[at + 1]) << "n = " << input.size() << ", k = " << k;
     }
 }
 

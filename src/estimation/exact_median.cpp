@@ -97,13 +97,13 @@ double zeroOfShortSort(const double* values, std::int32_t count,
 
 bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
                        bool evenTotal, double* median) {
-    selectNth(values, count, rank);
-    const double lower = values[rank];
     if (!evenTotal) {
-        *median = lower;
-        return lower != 0.0;
+        selectNth(values, count, rank);
+        *median = values[rank];
+        return *median != 0.0;
     }
-    const double upper = minimumOf(values + rank + 1, count - rank - 1);
+    const double upper = selectNthAndNext(values, count, rank);
+    const double lower = values[rank];
     *median = midpoint(upper, lower);
     return lower != 0.0 || upper != 0.0;
 }

@@ -172,9 +172,10 @@ void selectByHeap(double* values, std::int32_t n, std::int32_t k) {
     values[at] = selected;
 }
 
-}  // namespace
-
-void selectNth(double* values, std::int32_t n, std::int32_t k) {
+// selectNth's contract; returns an end e > k such that values[k, e) is
+// sorted: the end of the range the last round sorts, or k + 1 where the
+// rounds stop at values[k] alone.
+std::int32_t selectNthSortedTo(double* values, std::int32_t n, std::int32_t k) {
     // Invariant: values before low are <= every value in [low, high), which
     // are <= every value from high on, and low <= k < high.
     std::int32_t low = 0;
@@ -199,7 +200,7 @@ void selectNth(double* values, std::int32_t n, std::int32_t k) {
             // Values equal to the pivot next, so that ties cannot stall the loop.
             const std::int32_t equalEnd = partitionBy(
                 values, smallerEnd, high, [pivot](double v) { return !(pivot < v); });
-            if (k < equalEnd) return;  // values[k] equals the pivot
+            if (k < equalEnd) return k + 1;  // values[k] equals the pivot
             low = equalEnd;
         }
         if (static_cast<std::int64_t>(high - low) * 8 >
@@ -207,11 +208,24 @@ void selectNth(double* values, std::int32_t n, std::int32_t k) {
             randomPivots = true;
             if (--unbalancedLeft == 0) {
                 selectByHeap(values + low, high - low, k - low);
-                return;
+                return k + 1;
             }
         }
     }
     sortRange(values + low, high - low);
+    return high;
+}
+
+}  // namespace
+
+void selectNth(double* values, std::int32_t n, std::int32_t k) {
+    selectNthSortedTo(values, n, k);
+}
+
+double selectNthAndNext(double* values, std::int32_t n, std::int32_t k) {
+    const std::int32_t sortedEnd = selectNthSortedTo(values, n, k);
+    if (k + 1 < sortedEnd) return values[k + 1];
+    return minimumOf(values + k + 1, n - k - 1);
 }
 
 double minimumOf(const double* values, std::int32_t n) {

@@ -14,6 +14,11 @@ namespace kelvara {
 // selected through a heap.
 void selectNth(double* values, std::int32_t n, std::int32_t k);
 
+// selectNth, and the value an ascending sort would put at index k + 1
+// (k + 1 < n): read where the selection left that place sorted, the least
+// of values[k + 1, n) elsewhere. Which zero it is, is unspecified too.
+double selectNthAndNext(double* values, std::int32_t n, std::int32_t k);
+
 // Smallest and largest of values[0, n), n >= 1, no NaN.
 double minimumOf(const double* values, std::int32_t n);
 double maximumOf(const double* values, std::int32_t n);

@@ -73,18 +73,20 @@ Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int3
     const auto [lowerRank, upperRank] = middleRanks(n);
     const std::int32_t lowRank = lowerRank - (n - estimated);
     const std::int32_t highRank = upperRank < estimated ? upperRank : estimated - 1;
-    selectNth(scratch, estimated, lowRank);
-    const double low = scratch[lowRank];
-    double high = low;
-    // What lies above lowRank is no smaller: the next rank is its least.
-    double* above = scratch + lowRank + 1;
-    const std::int32_t aboveCount = estimated - lowRank - 1;
+    double high = 0.0;
     if (highRank == lowRank + 1) {
-        high = minimumOf(above, aboveCount);
-    } else if (highRank > lowRank + 1) {
-        selectNth(above, aboveCount, highRank - lowRank - 1);
-        high = above[highRank - lowRank - 1];
+        high = selectNthAndNext(scratch, estimated, lowRank);
+    } else {
+        selectNth(scratch, estimated, lowRank);
+        high = scratch[lowRank];
+        if (highRank > lowRank) {
+            // What lies above lowRank is no smaller: highRank is a rank in it.
+            double* above = scratch + lowRank + 1;
+            selectNth(above, estimated - lowRank - 1, highRank - lowRank - 1);
+            high = above[highRank - lowRank - 1];
+        }
     }
+    const double low = scratch[lowRank];
     const auto reach = [&](double value) { return 0x1p-21 * (std::fabs(value) + spread); };
     return {low - reach(low), high + reach(high)};
 }
@@ -150,9 +152,8 @@ static_assert(kScoutPoints < kSingleLaneMinPoints, "every window has points beyo
 bool scoutsResolve(const Estimates& estimates, const SingleShift& shift, double* scratch) {
     for (std::int32_t j = 0; j < kScoutPoints; ++j) scratch[j] = centreOf(estimates, j);
     constexpr std::int32_t kLowerMiddle = kScoutPoints / 2 - 1;
-    selectNth(scratch, kScoutPoints, kLowerMiddle);
-    const Bracket middle{scratch[kLowerMiddle],
-                         minimumOf(scratch + kLowerMiddle + 1, kScoutPoints - kLowerMiddle - 1)};
+    const double upperMiddle = selectNthAndNext(scratch, kScoutPoints, kLowerMiddle);
+    const Bracket middle{scratch[kLowerMiddle], upperMiddle};
     SingleSlopeCountBounds bounds{};
     return singleSlopeCountBounds(middle, shift, &bounds);
 }
