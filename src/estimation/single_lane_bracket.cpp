@@ -91,11 +91,6 @@ Bracket bracketOfEstimates(const Estimates& estimates, std::int32_t n, std::int3
     return {low - reach(low), high + reach(high)};
 }
 
-// The points whose estimates the bracket does not place, their indices in
-// open[0, return value), those past estimated (which have none) last: a
-// point is below where its estimate's whole reach lies at or below low,
-// above where it lies at or above high. Each open point with an estimate
-// gets its middleSlopeRange in ranges[], at its index in open.
 // The range that holds both of point j's middle slopes: its middle
 // quotients, each moved out by its reach.
 Bracket middleSlopeRange(const Middles& middles, std::int32_t j, double spread) {
@@ -105,6 +100,11 @@ Bracket middleSlopeRange(const Middles& middles, std::int32_t j, double spread) 
             static_cast<double>(upper) + quotientReach(upper, spread)};
 }
 
+// The points whose estimates the bracket does not place, their indices in
+// open[0, return value), those past estimated (which have none) last: a
+// point is below where its estimate's whole reach lies at or below low,
+// above where it lies at or above high. Each open point with an estimate
+// gets its middleSlopeRange in ranges[], at its index in open.
 OpenPoints placeByEstimates(const Estimates& estimates, const Middles& middles,
                             std::int32_t n, std::int32_t estimated, double spread,
                             const Bracket& bracket, double* open, Bracket* ranges) {
@@ -170,8 +170,7 @@ std::int32_t estimatedPoints(std::int32_t n) {
 
 // Whether at least one step in kFlatStepsPerStep leaves the sample
 // unchanged: there most point medians are zeros, and so, most likely, is
-// the final median, which this path gives up on; the lanes find it at less
-// cost than this path's failed try and the lanes together.
+// the final median, which the lanes find at less cost than this path.
 constexpr std::int32_t kFlatStepsPerStep = 4;
 
 bool oftenFlat(const double* window, std::int32_t n) {

@@ -10,12 +10,13 @@
 // bound, make a narrow bracket that most likely holds the final median.
 // A point whose estimate lies, with its whole error bound, at or below the
 // bracket has its median there, and alike above; only the few points left
-// open have their slopes in the bracket computed exactly
-// (bracket_candidates.h). Windows of prices put a handful of points there,
-// their medians tied with the final one up to rounding. A bracket about
-// zero most likely holds a zero final median, whose sign only the sort of
-// every point median decides: there every point's median is found from its
-// slopes in the range of its middle quotients, and the sort followed.
+// open get their median exactly, from their slopes in the range of their
+// own middle quotients (middle_slope_range.h), and the final median is
+// selected among them (bracket_candidates.h). Windows of prices put a
+// handful of points there, their medians tied with the final one up to
+// rounding. A bracket about zero most likely holds a zero final median,
+// whose sign only the sort of every point median decides: there every
+// point's median is found the same way, and the sort followed.
 //
 // The path stays out of the way where it would not pay: windows with many
 // flat steps (mostly zero medians, which the lanes find at less cost), and
