@@ -75,6 +75,8 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"walk", k::centsWalk, 96, EstimatorPath::kSingleLanes},
         {"walk + inf", k::walkWithInfinity, 96, EstimatorPath::kLanes},
         {"walk", k::centsWalk, 100, EstimatorPath::kSingleLanes},
+        {"flat cents", k::flatCents, 97, EstimatorPath::kSingleLanes},
+        {"flat stretches", k::flatStretches, 100, EstimatorPath::kSingleLanes},
         {"walk + inf", k::walkWithInfinity, 100, EstimatorPath::kBracket},
         {"mixed magnitudes", k::mixedMagnitudes, 100, EstimatorPath::kBracket},
         {"walk", k::centsWalk, 101, EstimatorPath::kBracket},

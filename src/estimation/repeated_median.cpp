@@ -23,7 +23,8 @@
 //   - windows without NaN slopes or huge samples from kSingleLaneMinPoints
 //     to kSingleLaneMaxPoints: a bracket from every point's middle float
 //     quotients (single_lane_bracket.h), every point's median from them
-//     where that bracket holds zero; where it gives up, the paths below;
+//     where that bracket holds zero, except often-flat windows that the
+//     lanes take; where it gives up, the paths below;
 //   - such windows from kBracketMinPoints: a sampled bracket
 //     (bracketed_median.h), and from
 //     kLargeWindowFallbackMinPoints the large-window path where the bracket
@@ -109,7 +110,8 @@ PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
         largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
         return {result, EstimatorPath::kLargeWindow};
     }
-    if (fitsSingleLanes(windowClass, n) &&
+    // Often-flat windows are left to the lanes where those follow.
+    if (fitsSingleLanes(windowClass, n) && !(fitsLanes(windowClass, n) && oftenFlat(window, n)) &&
         singleLaneRepeatedMedian(window, n, windowClass, slopes, pointMedians, &result)) {
         return {result, EstimatorPath::kSingleLanes};
     }

@@ -168,10 +168,10 @@ std::int32_t estimatedPoints(std::int32_t n) {
     return n % kGroupPoints <= kUnestimatedMaxPoints ? n - n % kGroupPoints : n;
 }
 
-// Whether at least one step in kFlatStepsPerStep leaves the sample
-// unchanged: there most point medians are zeros, and so, most likely, is
-// the final median, which the lanes find at less cost than this path.
+// oftenFlat's share of flat steps: one in kFlatStepsPerStep or more.
 constexpr std::int32_t kFlatStepsPerStep = 4;
+
+}  // namespace
 
 bool oftenFlat(const double* window, std::int32_t n) {
     std::int32_t flatSteps = 0;
@@ -179,12 +179,9 @@ bool oftenFlat(const double* window, std::int32_t n) {
     return kFlatStepsPerStep * flatSteps >= n - 1;
 }
 
-}  // namespace
-
 bool singleLaneRepeatedMedian(const double* window, std::int32_t n,
                               const WindowClass& windowClass, double* slopes,
                               double* pointMedians, double* result) {
-    if (oftenFlat(window, n)) return false;
     const SingleWindow single = singleWindowOf(window, n);
     if (!single.fits) return false;
     const double spread = single.shift.spread;

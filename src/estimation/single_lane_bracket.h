@@ -18,10 +18,9 @@
 // whose sign only the sort of every point median decides: there every
 // point's median is found the same way, and the sort followed.
 //
-// The path stays out of the way where it would not pay: windows with many
-// flat steps (mostly zero medians, which the lanes find at less cost), and
-// windows whose spread dwarfs their slopes (spikes; the floats then tell no
-// point apart), seen from the first few points' estimates.
+// The path stays out of the way where it would not pay: windows whose
+// spread dwarfs their slopes (spikes; the floats then tell no point
+// apart), seen from the first few points' estimates.
 
 #include <cstdint>
 
@@ -33,8 +32,15 @@ namespace kelvara {
 // kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints. Returns true and sets
 // *result to the repeated median (bit for bit as sorting gives), or returns
 // false where the samples are too large for single precision, the window
-// is often flat or spiked, or the bracket missed the final median. slopes
-// and pointMedians are scratch of n doubles each.
+// is spiked, or the bracket missed the final median. slopes and
+// pointMedians are scratch of n doubles each.
+// Whether at least one step in four leaves the sample unchanged: there
+// most point medians are zeros, and so, most likely, is the final median,
+// which the lanes find at less cost than this path (flat prices, price
+// levels); beyond the lanes this path finds it at less cost than every
+// point's exact median.
+bool oftenFlat(const double* window, std::int32_t n);
+
 bool singleLaneRepeatedMedian(const double* window, std::int32_t n,
                               const WindowClass& windowClass, double* slopes,
                               double* pointMedians, double* result);
