@@ -69,10 +69,7 @@ CandidatePlacement placeCandidate(const double* window, std::int32_t n, std::int
     if (upper < inside.below) return {Placement::Below, 0.0};
     if (lower >= insideEnd) return {Placement::Above, 0.0};
     double median = 0.0;
-    if (lower >= inside.below && upper < insideEnd) {
-        medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, &median);
-        return {Placement::Known, median};
-    }
+    if (medianOfSlopesInside(inside, count, slopes, &median)) return {Placement::Known, median};
     // An even count, one middle slope inside the bracket or just beside it.
     if (lower < inside.below) {
         const double upperSlope = inside.kept > 0

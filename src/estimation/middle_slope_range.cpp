@@ -11,6 +11,15 @@ namespace kelvara {
 
 double endAbove(double high) { return std::isinf(high) ? high : nextAbove(high); }
 
+bool medianOfSlopesInside(const InsideSlopes& inside, std::int32_t count, double* slopes,
+                          double* median) {
+    const auto [lower, upper] = middleRanks(count);
+    if (lower < inside.below || upper >= inside.below + inside.kept) return false;
+    *median = 0.0;
+    medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, median);
+    return true;
+}
+
 bool medianInMiddleRange(const double* window, const float* values, const SingleShift& shift,
                          std::int32_t n, std::int32_t j, const Bracket& range, double* slopes,
                          double* median) {
@@ -18,12 +27,7 @@ bool medianInMiddleRange(const double* window, const float* values, const Single
     if (!singleSlopeCountBounds(range, shift, &bounds)) return false;
     const InsideSlopes inside =
         pointSlopesInsideSingle(window, values, n, j, range, endAbove(range.high), bounds, slopes);
-    const std::int32_t count = n - 1;
-    const auto [lower, upper] = middleRanks(count);
-    if (lower < inside.below || upper >= inside.below + inside.kept) return false;
-    *median = 0.0;
-    medianBySelection(slopes, inside.kept, lower - inside.below, count % 2 == 0, median);
-    return true;
+    return medianOfSlopesInside(inside, n - 1, slopes, median);
 }
 
 }  // namespace kelvara

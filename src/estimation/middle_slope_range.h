@@ -19,6 +19,13 @@ namespace kelvara {
 // +infinity.
 double endAbove(double high);
 
+// The median of a point's count slopes from those of them inside a range,
+// inside as the inside-slopes kernels leave it (slopes[0, inside.kept)
+// rearranged): false where its middle ranks do not both fall inside. A
+// zero median's sign is left open.
+bool medianOfSlopesInside(const InsideSlopes& inside, std::int32_t count, double* slopes,
+                          double* median);
+
 // Point j's median among its slopes in range, for a window whose class has
 // plainArithmetic and noNaNSlope; values and shift are the window as the
 // single-precision kernels compare it (a SingleWindow's). Returns false

@@ -28,12 +28,6 @@
 
 namespace kelvara {
 
-// For a window whose class has plainArithmetic and noNaNSlope,
-// kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints. Returns true and sets
-// *result to the repeated median (bit for bit as sorting gives), or returns
-// false where the samples are too large for single precision, the window
-// is spiked, or the bracket missed the final median. slopes and
-// pointMedians are scratch of n doubles each.
 // Whether at least one step in four leaves the sample unchanged: there
 // most point medians are zeros, and so, most likely, is the final median,
 // which the lanes find at less cost than this path (flat prices, price
@@ -41,6 +35,12 @@ namespace kelvara {
 // point's exact median.
 bool oftenFlat(const double* window, std::int32_t n);
 
+// For a window whose class has plainArithmetic and noNaNSlope,
+// kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints. Returns true and sets
+// *result to the repeated median (bit for bit as sorting gives), or returns
+// false where the samples are too large for single precision, the window
+// is spiked, or the bracket missed the final median. slopes and
+// pointMedians are scratch of n doubles each.
 bool singleLaneRepeatedMedian(const double* window, std::int32_t n,
                               const WindowClass& windowClass, double* slopes,
                               double* pointMedians, double* result);
