@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "boundary/platform_heap.h"
+#include "estimation/kernel_choice.h"
 #include "estimation/repeated_median.h"
 #include "reference/estimators.h"
 #include "test_support.h"
@@ -48,6 +49,8 @@ struct PathCase {
 
 TEST(PathChoice, TypicalWindowsTakeTheirPath) {
     namespace k = window_kinds;
+    // Where the lanes give way depends on the kernel set.
+    const auto firstSingle = static_cast<std::size_t>(kelvara::singleLaneMinPoints());
     const PathCase cases[] = {
         {"constant", k::constant, 100, EstimatorPath::kConstant},
         {"constant", k::constant, 5000, EstimatorPath::kConstant},
@@ -59,9 +62,9 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"huge sample", hugeWalk, 8, EstimatorPath::kEveryPoint},
         {"walk", k::centsWalk, 9, EstimatorPath::kLanes},
         {"walk", k::centsWalk, 36, EstimatorPath::kLanes},
-        {"walk", k::centsWalk, 37, EstimatorPath::kSingleLanes},
-        {"walk", k::centsWalk, 47, EstimatorPath::kSingleLanes},
-        {"walk", k::centsWalk, 48, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, firstSingle - 1, EstimatorPath::kLanes},
+        {"walk", k::centsWalk, firstSingle, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, firstSingle + 11, EstimatorPath::kSingleLanes},
         {"walk", k::centsWalk, 64, EstimatorPath::kSingleLanes},
         {"returns", k::returnsAroundZero, 64, EstimatorPath::kSingleLanes},
         {"line + gauss", k::lineWithGaussianNoise, 64, EstimatorPath::kSingleLanes},
@@ -148,7 +151,9 @@ TEST(PathChoice, ZeroResultsOfTiedPricesTakeTheLargeWindowPath) {
 // median from its middle quotients and follows the sort, where it used to
 // hand them to the lanes or, beyond them, to every point's exact median.
 TEST(PathChoice, NearZeroResultsOfAWalkStayOnTheSingleLanePath) {
-    for (std::size_t n : {37U, 48U, 65U, 97U, 100U}) {
+    const auto firstSingle = static_cast<std::size_t>(kelvara::singleLaneMinPoints());
+    for (std::size_t n : {firstSingle, firstSingle + 11, std::size_t{65}, std::size_t{97},
+                          std::size_t{100}}) {
         std::mt19937_64 rng(n + 5);
         const std::vector<double> series = window_kinds::centsWalk(rng, n + 3000);
         int zeros[2] = {0, 0};  // +0.0, -0.0 on the single-lane path

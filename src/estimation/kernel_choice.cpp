@@ -28,6 +28,23 @@ bool processorRunsAvx() {
     return (xcr0Low & 6u) == 6u;
 }
 
+// AVX-512F needs AVX and the operating system's saving of the opmask and
+// the upper ZMM registers too (XCR0 bits 5 to 7).
+bool processorRunsAvx512() {
+    if (!processorRunsAvx()) return false;
+    unsigned eax = 0;
+    unsigned ebx = 0;
+    unsigned ecx = 0;
+    unsigned edx = 0;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    const unsigned avx512f = 1u << 16;
+    if ((ebx & avx512f) == 0) return false;
+    unsigned xcr0Low = 0;
+    unsigned xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    return (xcr0Low & 0xE6u) == 0xE6u;
+}
+
 bool alwaysSupported() { return true; }
 
 // KernelSet::blockSortMinValues. The SSE2 block sorts spill and never beat
@@ -40,15 +57,31 @@ constexpr std::int32_t kAvxBlockSortMinValues = 32;
 constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
 #endif
 
+// KernelSet::singleLaneMinPoints of the AVX-512 set: its lane kernel is
+// faster on walks of prices up to 48 points, by 3 to 12 percent from 37.
+// On Windows that set runs the AVX lane kernel.
+#if defined(_WIN32)
+constexpr std::int32_t kAvx512SingleLaneMinPoints = kSingleLaneMinPoints;
+#else
+constexpr std::int32_t kAvx512SingleLaneMinPoints = 49;
+#endif
+
 const KernelSet kKernelSets[] = {
+    {"avx512", processorRunsAvx512, pointSlopesCountingAvx, pointSlopesInsideAvx,
+     pointSlopesInsideSingleAvx,
+     windowSlopesOutsideAvx, laneMediansAvx512, singleLaneMiddlesAvx512, shortWindowMediansAvx,
+     shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues,
+     kAvx512SingleLaneMinPoints},
     {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
      pointSlopesInsideSingleAvx,
      windowSlopesOutsideAvx, laneMediansAvx, singleLaneMiddlesAvx, shortWindowMediansAvx,
-     shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues},
+     shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues,
+     kSingleLaneMinPoints},
     {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
      pointSlopesInsideSingleSse2,
      windowSlopesOutsideSse2, laneMediansSse2, singleLaneMiddlesSse2, shortWindowMediansSse2,
-     shortSortMiddleSse2, replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2, kBlockSortsNever},
+     shortSortMiddleSse2, replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2, kBlockSortsNever,
+     kSingleLaneMinPoints},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

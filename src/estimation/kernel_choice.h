@@ -36,6 +36,10 @@ struct KernelSet {
     // kShortSortKernelValues, and above kSortKernelValues where they never
     // do.
     std::int32_t blockSortMinValues;
+    // Smallest window that the single-lane bracket (single_lane_bracket.h)
+    // takes from the lane kernel: from kSingleLaneMinPoints on, later where
+    // the set's lane kernel stays faster.
+    std::int32_t singleLaneMinPoints;
 };
 
 // Every kernel set of this build, fastest first; *count receives their
@@ -118,6 +122,9 @@ inline void sortSixtyFour(double* values) { chosenKernels().sortSixtyFour(values
 
 // The chosen set's 32-value sort (sixty_four_sort.h).
 inline void sortThirtyTwo(double* values) { chosenKernels().sortThirtyTwo(values); }
+
+// Smallest window the single-lane bracket takes with the chosen set.
+inline std::int32_t singleLaneMinPoints() { return chosenKernels().singleLaneMinPoints; }
 
 // Whether selecting among count values is faster by sorting them whole with
 // the chosen set's block sorts.

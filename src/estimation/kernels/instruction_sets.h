@@ -96,6 +96,13 @@ void sortThirtyTwoAvx(double* values);
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
                         const double* added, std::int32_t changes);
 
+// AVX-512F, eight lanes (kernels/avx512.cpp): only where the processor and
+// the operating system run AVX-512F. Its set takes the AVX kernels but
+// these two.
+PointMask laneMediansAvx512(const double* window, std::int32_t n, double* pointMedians);
+void singleLaneMiddlesAvx512(const float* values, std::int32_t n, std::int32_t begin,
+                             std::int32_t end, float* lower, float* upper);
+
 }  // namespace kelvara
 
 #endif
