@@ -49,8 +49,9 @@ struct PathCase {
 
 TEST(PathChoice, TypicalWindowsTakeTheirPath) {
     namespace k = window_kinds;
-    // Where the lanes give way depends on the kernel set.
+    // Where the single-lane path starts and ends depends on the kernel set.
     const auto firstSingle = static_cast<std::size_t>(kelvara::singleLaneMinPoints());
+    const auto lastSingle = static_cast<std::size_t>(kelvara::singleLaneMaxPoints());
     const PathCase cases[] = {
         {"constant", k::constant, 100, EstimatorPath::kConstant},
         {"constant", k::constant, 5000, EstimatorPath::kConstant},
@@ -82,7 +83,8 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"flat stretches", k::flatStretches, 100, EstimatorPath::kSingleLanes},
         {"walk + inf", k::walkWithInfinity, 100, EstimatorPath::kBracket},
         {"mixed magnitudes", k::mixedMagnitudes, 100, EstimatorPath::kBracket},
-        {"walk", k::centsWalk, 101, EstimatorPath::kBracket},
+        {"walk", k::centsWalk, lastSingle, EstimatorPath::kSingleLanes},
+        {"walk", k::centsWalk, lastSingle + 1, EstimatorPath::kBracket},
         {"walk", k::centsWalk, 400, EstimatorPath::kBracket},
         {"returns", k::returnsAroundZero, 300, EstimatorPath::kBracket},
         {"walk + inf", k::walkWithInfinity, 1500, EstimatorPath::kBracket},

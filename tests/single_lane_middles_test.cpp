@@ -66,7 +66,7 @@ TEST(SingleLaneMiddles, EveryKernelSetGivesTheMiddlesOfTheSortedQuotients) {
     std::mt19937_64 rng(29);
     for (const kelvara::KernelSet* set : supportedKernelSets()) {
         for (std::size_t n = kelvara::kSingleLaneMinPoints;
-             n <= static_cast<std::size_t>(kelvara::kSingleLaneMaxPoints); ++n) {
+             n <= static_cast<std::size_t>(set->singleLaneMaxPoints); ++n) {
             for (int shape = 0; shape < 5; ++shape) {
                 const std::vector<float> values = floatWindow(rng, n, shape);
                 std::vector<float> lower(n, std::nanf(""));

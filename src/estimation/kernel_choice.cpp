@@ -57,13 +57,15 @@ constexpr std::int32_t kAvxBlockSortMinValues = 32;
 constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
 #endif
 
-// KernelSet::singleLaneMinPoints of the AVX-512 set: its lane kernel is
-// faster on walks of prices up to 48 points, by 3 to 12 percent from 37.
-// On Windows that set runs the AVX lane kernel.
+// KernelSet::singleLaneMinPoints and singleLaneMaxPoints of the AVX-512
+// set: its lane kernel is faster on walks of prices up to 48 points, by 3
+// to 12 percent from 37. On Windows that set runs the AVX kernels.
 #if defined(_WIN32)
 constexpr std::int32_t kAvx512SingleLaneMinPoints = kSingleLaneMinPoints;
+constexpr std::int32_t kAvx512SingleLaneMaxPoints = kSingleLaneNarrowSetMaxPoints;
 #else
 constexpr std::int32_t kAvx512SingleLaneMinPoints = 49;
+constexpr std::int32_t kAvx512SingleLaneMaxPoints = kSingleLaneMaxPoints;
 #endif
 
 const KernelSet kKernelSets[] = {
@@ -71,17 +73,17 @@ const KernelSet kKernelSets[] = {
      pointSlopesInsideSingleAvx,
      windowSlopesOutsideAvx, laneMediansAvx512, singleLaneMiddlesAvx512, shortWindowMediansAvx,
      shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues,
-     kAvx512SingleLaneMinPoints},
+     kAvx512SingleLaneMinPoints, kAvx512SingleLaneMaxPoints},
     {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
      pointSlopesInsideSingleAvx,
      windowSlopesOutsideAvx, laneMediansAvx, singleLaneMiddlesAvx, shortWindowMediansAvx,
      shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx, kAvxBlockSortMinValues,
-     kSingleLaneMinPoints},
+     kSingleLaneMinPoints, kSingleLaneNarrowSetMaxPoints},
     {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
      pointSlopesInsideSingleSse2,
      windowSlopesOutsideSse2, laneMediansSse2, singleLaneMiddlesSse2, shortWindowMediansSse2,
      shortSortMiddleSse2, replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2, kBlockSortsNever,
-     kSingleLaneMinPoints},
+     kSingleLaneMinPoints, kSingleLaneNarrowSetMaxPoints},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

@@ -36,10 +36,11 @@ struct KernelSet {
     // kShortSortKernelValues, and above kSortKernelValues where they never
     // do.
     std::int32_t blockSortMinValues;
-    // Smallest window that the single-lane bracket (single_lane_bracket.h)
-    // takes from the lane kernel: from kSingleLaneMinPoints on, later where
-    // the set's lane kernel stays faster.
+    // The windows the single-lane bracket (single_lane_bracket.h) takes:
+    // from kSingleLaneMinPoints, later where the set's lane kernel stays
+    // faster, up to the largest its single-lane middles kernel takes.
     std::int32_t singleLaneMinPoints;
+    std::int32_t singleLaneMaxPoints;
 };
 
 // Every kernel set of this build, fastest first; *count receives their
@@ -123,8 +124,10 @@ inline void sortSixtyFour(double* values) { chosenKernels().sortSixtyFour(values
 // The chosen set's 32-value sort (sixty_four_sort.h).
 inline void sortThirtyTwo(double* values) { chosenKernels().sortThirtyTwo(values); }
 
-// Smallest window the single-lane bracket takes with the chosen set.
+// The smallest and the largest window the single-lane bracket takes with
+// the chosen set.
 inline std::int32_t singleLaneMinPoints() { return chosenKernels().singleLaneMinPoints; }
+inline std::int32_t singleLaneMaxPoints() { return chosenKernels().singleLaneMaxPoints; }
 
 // Whether selecting among count values is faster by sorting them whole with
 // the chosen set's block sorts.

@@ -21,8 +21,8 @@
 //     counting slopes below thresholds, O(n log n) expected
 //     (large_window.h);
 //   - windows without NaN slopes or huge samples from kSingleLaneMinPoints
-//     to kSingleLaneMaxPoints (from later on kernel sets whose lanes stay
-//     faster): a bracket from every point's middle float
+//     to kSingleLaneNarrowSetMaxPoints (the sizes differ by kernel set,
+//     kernel_choice.h): a bracket from every point's middle float
 //     quotients (single_lane_bracket.h), every point's median from them
 //     where that bracket holds zero, except often-flat windows that the
 //     lanes take; where it gives up, the paths below;
@@ -54,7 +54,7 @@ bool fitsLanes(const WindowClass& windowClass, std::int32_t n) {
 
 bool fitsSingleLanes(const WindowClass& windowClass, std::int32_t n) {
     return windowClass.plainArithmetic && windowClass.noNaNSlope && n >= singleLaneMinPoints() &&
-           n <= kSingleLaneMaxPoints;
+           n <= singleLaneMaxPoints();
 }
 
 bool fitsBracket(const WindowClass& windowClass, std::int32_t n) {

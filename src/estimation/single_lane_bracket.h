@@ -36,7 +36,7 @@ namespace kelvara {
 bool oftenFlat(const double* window, std::int32_t n);
 
 // For a window whose class has plainArithmetic and noNaNSlope,
-// kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints. Returns true and sets
+// kSingleLaneMinPoints <= n <= singleLaneMaxPoints() (kernel_choice.h). Returns true and sets
 // *result to the repeated median (bit for bit as sorting gives), or returns
 // false where the samples are too large for single precision, the window
 // is spiked, or the bracket missed the final median. slopes and

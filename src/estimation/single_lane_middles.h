@@ -24,15 +24,20 @@ namespace kelvara {
 // from here walks, lines and returns gain 5 to 40 percent. Every set's
 // register of floats fits.
 constexpr std::int32_t kSingleLaneMinPoints = 37;
-// Largest window the kernel takes: beyond, its networks spill so much that
-// the bracketed path (bracketed_median.h) is faster.
-constexpr std::int32_t kSingleLaneMaxPoints = 100;
-static_assert(kSingleLaneMaxPoints <= kRankNetworkMaxInputs, "a network takes every window");
+// Largest window the SSE2 and AVX sets' kernels take (8 or 16 vector
+// registers): beyond, their networks spill so much that the bracketed path
+// (bracketed_median.h) is faster.
+constexpr std::int32_t kSingleLaneNarrowSetMaxPoints = 100;
+// Largest window any set's kernel takes: the AVX-512 one, whose 32
+// registers keep more of a network's values, is still faster than the
+// bracketed path at the networks' limit (a third faster at 128 points on
+// walks of prices).
+constexpr std::int32_t kSingleLaneMaxPoints = kRankNetworkMaxInputs;
 
 // Stores in lower[j] and upper[j], for every point j in [begin, end) of a
-// window of kSingleLaneMinPoints <= n <= kSingleLaneMaxPoints points (and
-// maybe for a few points before begin), the values at the
-// lower and upper middle ranks of its n - 1 quotients fl(fl(values[j] -
+// window of n points, kSingleLaneMinPoints <= n <= the set's
+// KernelSet::singleLaneMaxPoints (kernel_choice.h), and maybe for a few
+// points before begin, the values at the lower and upper middle ranks of its n - 1 quotients fl(fl(values[j] -
 // values[l]) * fl(1 / (l - j))), l != j (the same value for an odd count).
 // values holds the samples as the single-precision counting pass compares
 // them: shifted, rounded, finite and at most 2^100 in magnitude.

@@ -146,7 +146,7 @@ void singleLaneMiddlesAvx512(const float* values, std::int32_t n, std::int32_t b
 #if defined(_WIN32)
     singleLaneMiddlesAvx(values, n, begin, end, lower, upper);
 #else
-    kernels::singleLaneMiddles<Avx512SingleLanes>(values, n, begin, end, lower, upper);
+    kernels::singleLaneMiddles<Avx512SingleLanes, kSingleLaneMaxPoints>(values, n, begin, end, lower, upper);
 #endif
 }
 

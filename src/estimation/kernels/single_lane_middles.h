@@ -72,15 +72,16 @@ constexpr std::array<SingleMiddlesGroup, sizeof...(Offsets)> singleMiddlesGroups
     return {{&singleMiddlesGroup<SingleLanes, static_cast<int>(Offsets) + kSingleLaneMinPoints>...}};
 }
 
-// The kernel's contract: groups of kWidth points from begin, the last one
-// shifted back to end at n where it would pass it (points computed twice
-// get the same middles).
-template <typename SingleLanes>
+// The kernel's contract for n <= kMaxPoints: groups of kWidth points from
+// begin, the last one shifted back to end at n where it would pass it
+// (points computed twice get the same middles).
+template <typename SingleLanes, int kMaxPoints>
 void singleLaneMiddles(const float* values, std::int32_t n, std::int32_t begin,
                        std::int32_t end, float* lower, float* upper) {
     static_assert(SingleLanes::kWidth <= kSingleLaneMinPoints, "every window fills a group");
+    static_assert(kMaxPoints <= kSingleLaneMaxPoints, "the step table reaches every window");
     static constexpr auto kGroups = singleMiddlesGroups<SingleLanes>(std::make_index_sequence<
-        static_cast<std::size_t>(kSingleLaneMaxPoints - kSingleLaneMinPoints + 1)>());
+        static_cast<std::size_t>(kMaxPoints - kSingleLaneMinPoints + 1)>());
     const SingleMiddlesGroup group = kGroups[static_cast<std::size_t>(n - kSingleLaneMinPoints)];
     for (std::int32_t first = begin; first < end; first += SingleLanes::kWidth) {
         group(values, first + SingleLanes::kWidth <= n ? first : n - SingleLanes::kWidth, lower,
