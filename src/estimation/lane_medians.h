@@ -32,18 +32,21 @@ constexpr std::int32_t kLaneMaxPoints = 96;
 // Points of a window of up to kLaneMaxPoints: point j is bit j % 64 of
 // words[j / 64].
 struct PointMask {
-    std::uint64_t words[(kLaneMaxPoints + 63) / 64];
+    static constexpr std::int32_t kWords = (kLaneMaxPoints + 63) / 64;
+    std::uint64_t words[kWords];
 
     bool any() const {
         return std::any_of(std::begin(words), std::end(words),
                            [](std::uint64_t word) { return word != 0; });
     }
     bool has(std::int32_t j) const { return ((words[j / 64] >> (j % 64)) & 1u) != 0; }
-    // Marks point first + i for every bit i of bits.
+    // Marks point first + i for every bit i of bits, 0 <= first; no bit
+    // names a point past kLaneMaxPoints.
     void mark(std::int32_t first, std::uint64_t bits) {
-        for (std::int32_t j = first; bits != 0; ++j, bits >>= 1) {
-            words[j / 64] |= (bits & 1u) << (j % 64);
-        }
+        const std::int32_t word = first / 64;
+        const std::int32_t offset = first % 64;
+        words[word] |= bits << offset;
+        if (offset != 0 && word + 1 < kWords) words[word + 1] |= bits >> (64 - offset);
     }
 };
 
