@@ -39,9 +39,14 @@ endfunction()
 # sanitizers they take many minutes to compile. The kernels touch memory
 # only to read the window and store medians or slopes, which memcheck checks
 # in the native build and the tests compare bit for bit.
+# Their networks for the largest windows are built at compile time in more
+# steps than clang's default limit allows.
 function(kelvara_lane_kernel_flags)
     if(KELVARA_SANITIZE)
-        set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fconstexpr-steps=268435456)
     endif()
 endfunction()
 
