@@ -17,9 +17,10 @@
 //
 // Distance to the machine's limit: kelvara_bench --bound [rounds
 // [windowSize...]] times the export, the reference and the slope-only
-// bound (slope_bound.h) on sliding windows of one cents walk, alternating
-// the three in rounds, and prints the medians of the per-round ratios
-// reference / export and export / bound.
+// bounds (slope_bound.h) on sliding windows of one cents walk, alternating
+// them in rounds, and prints the medians of the per-round ratios
+// reference / export, export / bound and, where AVX-512 runs, export /
+// that wider bound.
 
 #include <algorithm>
 #include <chrono>
@@ -347,13 +348,15 @@ double runSliding(KelvaraRepeatedMedianFn call, const SlidingWindows& windows,
     return elapsed.count();
 }
 
-// Seconds of the slope-only bound over every window; *sum receives the sum
+using SlopeSum = double (*)(const double* window, std::int32_t n);
+
+// Seconds of a slope-only bound over every window; *sum receives the sum
 // of all their slope sums.
-double runBound(const SlidingWindows& windows, double* sum) {
+double runBound(SlopeSum slopeSum, const SlidingWindows& windows, double* sum) {
     double total = 0.0;
     const auto start = std::chrono::steady_clock::now();
     for (std::int32_t i = 0; i < windows.count; ++i) {
-        total += kelvara_bench::slopeSum(windows.series.data() + i, windows.size);
+        total += slopeSum(windows.series.data() + i, windows.size);
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     *sum = total;
@@ -364,7 +367,32 @@ struct BoundMeasurement {
     double exportNanoseconds;
     double referenceOverExport;
     double exportOverBound;
+    double exportOverWideBound;
     bool agree;
+};
+
+// One bound's per-round ratios export time / bound time, where it runs;
+// each round's sum must be the first one's.
+struct BoundRounds {
+    SlopeSum slopeSum;
+    bool runs;
+    double firstSum;
+    std::vector<double> ratios;
+
+    void warmUp(const SlidingWindows& windows) {
+        if (runs) runBound(slopeSum, windows, &firstSum);
+    }
+    bool addRound(const SlidingWindows& windows, double exportTime) {
+        if (!runs) return true;
+        double sum = 0.0;
+        const double boundTime = runBound(slopeSum, windows, &sum);
+        ratios.push_back(exportTime / boundTime);
+        return sameBits(sum, firstSum);
+    }
+    // NaN where the bound does not run, printed as such.
+    double medianRatio() const {
+        return runs ? median(ratios) : std::numeric_limits<double>::quiet_NaN();
+    }
 };
 
 BoundMeasurement measureBound(KelvaraRepeatedMedianFn exported,
@@ -373,31 +401,26 @@ BoundMeasurement measureBound(KelvaraRepeatedMedianFn exported,
     std::vector<double> plain(ours.size());
     std::vector<double> exportTimes;
     std::vector<double> referenceRatios;
-    std::vector<double> boundRatios;
-    double sum = 0.0;
-    double firstSum = 0.0;
+    BoundRounds bound{kelvara_bench::slopeSum, kelvara_bench::slopeBoundRuns(), 0.0, {}};
+    BoundRounds wideBound{kelvara_bench::wideSlopeSum, kelvara_bench::wideSlopeBoundRuns(),
+                          0.0, {}};
     bool agree = true;
     // One untimed round first: page faults, caches and clock ramp-up.
     runSliding(exported, windows, &ours);
     runSliding(referenceCall, windows, &plain);
-    const bool withBound = kelvara_bench::slopeBoundRuns();
-    if (withBound) runBound(windows, &firstSum);
+    bound.warmUp(windows);
+    wideBound.warmUp(windows);
     for (int round = 0; round < rounds; ++round) {
         const double ourTime = runSliding(exported, windows, &ours);
         const double plainTime = runSliding(referenceCall, windows, &plain);
         for (std::size_t i = 0; i < ours.size(); ++i) agree &= sameBits(ours[i], plain[i]);
         exportTimes.push_back(ourTime / windows.count * 1e9);
         referenceRatios.push_back(plainTime / ourTime);
-        if (withBound) {
-            const double boundTime = runBound(windows, &sum);
-            agree &= sameBits(sum, firstSum);
-            boundRatios.push_back(ourTime / boundTime);
-        }
+        agree &= bound.addRound(windows, ourTime);
+        agree &= wideBound.addRound(windows, ourTime);
     }
-    // Without AVX there is no bound: NaN, printed as such.
-    const double boundRatio =
-        withBound ? median(boundRatios) : std::numeric_limits<double>::quiet_NaN();
-    return BoundMeasurement{median(exportTimes), median(referenceRatios), boundRatio, agree};
+    return BoundMeasurement{median(exportTimes), median(referenceRatios), bound.medianRatio(),
+                            wideBound.medianRatio(), agree};
 }
 
 int runBoundTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedianFn exported,
@@ -405,14 +428,14 @@ int runBoundTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedianF
     const auto& kinds = kelvara_test::hostWindowKinds();
     warmUp(exported, kinds.front());
     std::printf("Sliding windows of a cents walk, medians of %d rounds\n", rounds);
-    std::printf("%6s %11s %18s %15s\n", "window", "export ns", "reference/export",
-                "export/bound");
+    std::printf("%6s %11s %18s %15s %22s\n", "window", "export ns", "reference/export",
+                "export/bound", "export/AVX-512 bound");
     bool allAgree = true;
     for (const std::int32_t n : sizes) {
         const SlidingWindows windows = makeSlidingWindows(n, windowsPerRound(n));
         const BoundMeasurement m = measureBound(exported, windows, rounds);
-        std::printf("%6d %11.0f %18.1f %15.2f\n", n, m.exportNanoseconds,
-                    m.referenceOverExport, m.exportOverBound);
+        std::printf("%6d %11.0f %18.1f %15.2f %22.2f\n", n, m.exportNanoseconds,
+                    m.referenceOverExport, m.exportOverBound, m.exportOverWideBound);
         std::fflush(stdout);
         if (!m.agree) {
             std::fprintf(stderr, "window %d: results differ\n", n);
