@@ -36,11 +36,11 @@ namespace kelvara {
 bool oftenFlat(const double* window, std::int32_t n);
 
 // For a window whose class has plainArithmetic and noNaNSlope,
-// kSingleLaneMinPoints <= n <= singleLaneMaxPoints() (kernel_choice.h). Returns true and sets
-// *result to the repeated median (bit for bit as sorting gives), or returns
-// false where the samples are too large for single precision, the window
-// is spiked, or the bracket missed the final median. slopes and
-// pointMedians are scratch of n doubles each.
+// kSingleLaneMinPoints <= n <= singleLaneMaxPoints() (kernel_choice.h).
+// Returns true and sets *result to the repeated median (bit for bit as
+// sorting gives), or returns false where the samples are too large for
+// single precision, the window is spiked, or the bracket missed the final
+// median. slopes and pointMedians are scratch of n doubles each.
 bool singleLaneRepeatedMedian(const double* window, std::int32_t n,
                               const WindowClass& windowClass, double* slopes,
                               double* pointMedians, double* result);

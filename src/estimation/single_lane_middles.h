@@ -37,8 +37,9 @@ constexpr std::int32_t kSingleLaneMaxPoints = kRankNetworkMaxInputs;
 // Stores in lower[j] and upper[j], for every point j in [begin, end) of a
 // window of n points, kSingleLaneMinPoints <= n <= the set's
 // KernelSet::singleLaneMaxPoints (kernel_choice.h), and maybe for a few
-// points before begin, the values at the lower and upper middle ranks of its n - 1 quotients fl(fl(values[j] -
-// values[l]) * fl(1 / (l - j))), l != j (the same value for an odd count).
+// points before begin, the values at the lower and upper middle ranks of
+// its n - 1 quotients fl(fl(values[j] - values[l]) * fl(1 / (l - j))),
+// l != j (the same value for an odd count).
 // values holds the samples as the single-precision counting pass compares
 // them: shifted, rounded, finite and at most 2^100 in magnitude.
 // 0 <= begin < end <= n.

@@ -159,7 +159,8 @@ void singleLaneMiddlesAvx(const float* values, std::int32_t n, std::int32_t begi
 #if defined(_WIN64)
     singleLaneMiddlesSse2(values, n, begin, end, lower, upper);
 #else
-    kernels::singleLaneMiddles<AvxSingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin, end, lower, upper);
+    kernels::singleLaneMiddles<AvxSingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin,
+                                                                              end, lower, upper);
 #endif
 }
 

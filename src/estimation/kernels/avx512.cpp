@@ -90,8 +90,10 @@ struct Avx512Lanes {
         Vector quads[8];
         for (int i = 0; i < 8; i += 4) {
             for (int k = 0; k < 2; ++k) {
-                quads[i + k] = _mm512_maskz_shuffle_f64x2(kAll, pairs[i + k], pairs[i + 2 + k], 0x88);
-                quads[i + 2 + k] = _mm512_maskz_shuffle_f64x2(kAll, pairs[i + k], pairs[i + 2 + k], 0xDD);
+                const Vector a = pairs[i + k];
+                const Vector b = pairs[i + 2 + k];
+                quads[i + k] = _mm512_maskz_shuffle_f64x2(kAll, a, b, 0x88);
+                quads[i + 2 + k] = _mm512_maskz_shuffle_f64x2(kAll, a, b, 0xDD);
             }
         }
         for (int k = 0; k < 4; ++k) {
@@ -105,7 +107,8 @@ struct Avx512Lanes {
     static int maskBits(Vector mask) { return narrowed(mask); }
 };
 
-// Sixteen floats, for the single-precision kernels.
+// Sixteen floats, for the single-lane middles kernel: only the operations
+// it takes.
 struct Avx512SingleLanes {
     using Vector = __m512;
     using Scalar = float;
@@ -146,7 +149,8 @@ void singleLaneMiddlesAvx512(const float* values, std::int32_t n, std::int32_t b
 #if defined(_WIN32)
     singleLaneMiddlesAvx(values, n, begin, end, lower, upper);
 #else
-    kernels::singleLaneMiddles<Avx512SingleLanes, kSingleLaneMaxPoints>(values, n, begin, end, lower, upper);
+    kernels::singleLaneMiddles<Avx512SingleLanes, kSingleLaneMaxPoints>(values, n, begin, end,
+                                                                        lower, upper);
 #endif
 }
 

@@ -85,7 +85,8 @@ PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMed
 
 void singleLaneMiddlesSse2(const float* values, std::int32_t n, std::int32_t begin,
                           std::int32_t end, float* lower, float* upper) {
-    kernels::singleLaneMiddles<Sse2SingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin, end, lower, upper);
+    kernels::singleLaneMiddles<Sse2SingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin,
+                                                                               end, lower, upper);
 }
 
 void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
