@@ -2,8 +2,11 @@
 // (instruction_sets.h). Only called where the processor and the operating
 // system run AVX-512F. The comparator networks gain from the wider
 // registers and from their 32 registers, which keep most of a network's
-// values out of memory; the kernels that compare few values per input take
-// the AVX set's (kernel_choice.cpp).
+// values out of memory. The other kernels take the AVX set's
+// (kernel_choice.cpp): the counting ones compare every quotient and would
+// widen each mask register to a vector (below), which on 16 float lanes
+// cost more than the width gained (5 to 12 percent slower at 129 to 400
+// points).
 #include "estimation/kernels/instruction_sets.h"
 
 #include <array>
