@@ -11,6 +11,15 @@
 namespace kelvara {
 namespace {
 
+// The low word of XCR0: the register states the operating system saves.
+// Only where CPUID reports OSXSAVE, which makes XGETBV available.
+unsigned savedStates() {
+    unsigned xcr0Low = 0;
+    unsigned xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    return xcr0Low;
+}
+
 // AVX needs the processor's support and the operating system's saving of
 // the YMM registers (OSXSAVE set and XCR0 enabling SSE and AVX state).
 bool processorRunsAvx() {
@@ -22,10 +31,7 @@ bool processorRunsAvx() {
     const unsigned osxsave = 1u << 27;
     const unsigned avx = 1u << 28;
     if ((ecx & osxsave) == 0 || (ecx & avx) == 0) return false;
-    unsigned xcr0Low = 0;
-    unsigned xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    return (xcr0Low & 6u) == 6u;
+    return (savedStates() & 6u) == 6u;
 }
 
 // AVX-512F needs AVX and the operating system's saving of the opmask and
@@ -39,10 +45,7 @@ bool processorRunsAvx512() {
     if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
     const unsigned avx512f = 1u << 16;
     if ((ebx & avx512f) == 0) return false;
-    unsigned xcr0Low = 0;
-    unsigned xcr0High = 0;
-    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    return (xcr0Low & 0xE6u) == 0xE6u;
+    return (savedStates() & 0xE6u) == 0xE6u;
 }
 
 bool alwaysSupported() { return true; }
