@@ -77,6 +77,60 @@ TEST(SelectNth, SortsEveryZeroOneArrayUpToThirtyTwo) {
     }
 }
 
+// middleOfFew's values are a sort's middle ones and the input stays as it
+// was. Its networks keep only what reaches the middle ranks; by the 0-1
+// principle a network that finds them on every array of zeros and ones
+// finds them on any input. Every pattern up to 16 values, a sample beyond,
+// then values with ties, signed zeros and infinities.
+void expectMiddleOfFew(const std::vector<double>& input) {
+    const auto n = static_cast<std::int32_t>(input.size());
+    auto values = input;
+    const kelvara::MiddleValues middle = kelvara::middleOfFew(values.data(), n);
+    auto sorted = input;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(middle.lower, sorted[static_cast<std::size_t>((n - 1) / 2)]) << "n = " << n;
+    ASSERT_EQ(middle.upper, sorted[static_cast<std::size_t>(n / 2)]) << "n = " << n;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        ASSERT_EQ(bitsOf(values[i]), bitsOf(input[i])) << "n = " << n;
+    }
+}
+
+TEST(MiddleOfFew, FindsTheMiddleOfEveryZeroOneArray) {
+    std::mt19937 rng(29);
+    for (std::int32_t n = 1; n <= kelvara::kFewValuesMax; ++n) {
+        const bool every = n <= 16;
+        const std::uint32_t patterns = every ? 1u << n : 20000u;
+        for (std::uint32_t p = 0; p < patterns; ++p) {
+            const std::uint32_t pattern =
+                every ? p : static_cast<std::uint32_t>(rng()) & (n == 32 ? ~0u : (1u << n) - 1u);
+            std::vector<double> values(static_cast<std::size_t>(n));
+            for (std::int32_t i = 0; i < n; ++i) {
+                values[static_cast<std::size_t>(i)] = (pattern >> i) & 1u;
+            }
+            expectMiddleOfFew(values);
+        }
+    }
+}
+
+TEST(MiddleOfFew, FindsTheMiddleWithTiesSignedZerosAndInfinities) {
+    std::mt19937_64 rng(31);
+    for (std::size_t n = 1; n <= static_cast<std::size_t>(kelvara::kFewValuesMax); ++n) {
+        for (int distinct : {1, 3, 1000}) {
+            for (int sample = 0; sample < 50; ++sample) {
+                std::vector<double> values(n);
+                for (auto& v : values) {
+                    const int k = static_cast<int>(rng() % static_cast<unsigned>(2 * distinct + 3)) -
+                                  distinct - 1;
+                    v = k == 0 ? (rng() % 2 ? 0.0 : -0.0) : k * 0.25;
+                    if (k == distinct + 1) v = kInf;
+                    if (k == -distinct - 1) v = -kInf;
+                }
+                expectMiddleOfFew(values);
+            }
+        }
+    }
+}
+
 TEST(SelectNth, FindsEveryRankWithTiesAndSignedZeros) {
     std::mt19937_64 rng(3);
     for (std::size_t n = 1; n <= 120; ++n) {

@@ -115,6 +115,11 @@ namespace {
 // sign the sort decides.
 bool nonzeroMedianOfCopy(const double* values, std::int32_t count, double* scratch,
                          double* median) {
+    if (count <= kFewValuesMax) {
+        const MiddleValues middle = middleOfFew(values, count);
+        *median = count % 2 == 0 ? midpoint(middle.upper, middle.lower) : middle.lower;
+        return middle.lower != 0.0 || middle.upper != 0.0;
+    }
     for (std::int32_t i = 0; i < count; ++i) scratch[i] = values[i];
     return medianBySelection(scratch, count, (count - 1) / 2, count % 2 == 0, median);
 }

@@ -41,6 +41,17 @@ constexpr std::array<NetworkSort, sizeof...(Offsets)> networkSorts(
 constexpr auto kNetworkSorts = networkSorts(
     std::make_index_sequence<static_cast<std::size_t>(kNetworkMaxValues - 1)>());
 
+using MiddleNetwork = MiddleValues (*)(const double* values);
+
+template <std::size_t... Offsets>
+constexpr std::array<MiddleNetwork, sizeof...(Offsets)> middleNetworks(
+    std::index_sequence<Offsets...> /*sizes from 2*/) {
+    return {{&middleByNetwork<static_cast<int>(Offsets) + 2>...}};
+}
+
+constexpr auto kMiddleNetworks = middleNetworks(
+    std::make_index_sequence<static_cast<std::size_t>(kFewValuesMax - 1)>());
+
 // Sorts values[0, n), n <= kNetworkMaxValues, no NaN.
 void sortSmall(double* values, std::int32_t n) {
     if (n >= 2) kNetworkSorts[static_cast<std::size_t>(n - 2)](values);
@@ -217,6 +228,11 @@ std::int32_t selectNthSortedTo(double* values, std::int32_t n, std::int32_t k) {
 }
 
 }  // namespace
+
+MiddleValues middleOfFew(const double* values, std::int32_t n) {
+    if (n == 1) return MiddleValues{values[0], values[0]};
+    return kMiddleNetworks[static_cast<std::size_t>(n - 2)](values);
+}
 
 void selectNth(double* values, std::int32_t n, std::int32_t k) {
     selectNthSortedTo(values, n, k);

@@ -3,7 +3,17 @@
 
 #include <cstdint>
 
+#include "estimation/sort_by_network.h"
+
 namespace kelvara {
+
+// Most values middleOfFew takes.
+constexpr std::int32_t kFewValuesMax = 32;
+
+// The values an ascending sort would put at the middle indices (n - 1) / 2
+// and n / 2 of values[0, n), 1 <= n <= kFewValuesMax, which hold no NaN and
+// are only read. Which of +0.0 and -0.0 ends there is unspecified.
+MiddleValues middleOfFew(const double* values, std::int32_t n);
 
 // Rearranges values[0, n), which hold no NaN, so that values[k] is the
 // value an ascending sort would put at index k, no element before it is

@@ -4,7 +4,6 @@
 #include "estimation/exact_median.h"
 #include "estimation/kernel_choice.h"
 #include "estimation/slope_arithmetic.h"
-#include "estimation/sort_by_network.h"
 #include "estimation/sort_steps.h"
 #include "estimation/window_class.h"
 
@@ -18,19 +17,6 @@ double medianOfPointMedians(double* pointMedians, std::int32_t n, double* scratc
     if (n <= sort_steps::kInsertionSortMaxElements) {
         const MiddlePair middle = shortSortMiddle(pointMedians, n);
         return n % 2 == 1 ? middle.lower : (middle.upper + middle.lower) * 0.5;
-    }
-    // Eight values, which the sort partitions before its insertion sort:
-    // that leaves the sorted values at every index, though not its zeros'
-    // signs nor NaN's places, so a sorting network's middle is the sort's
-    // unless it is a zero or a NaN is present.
-    static_assert(kShortWindowMaxPoints == sort_steps::kInsertionSortMaxElements + 1,
-                  "the one size above the insertion sort's");
-    if (!containsNaN(pointMedians, n)) {
-        double sorted[kShortWindowMaxPoints];
-        for (std::int32_t i = 0; i < n; ++i) sorted[i] = pointMedians[i];
-        sortByNetwork<kShortWindowMaxPoints>(sorted);
-        const double median = (sorted[n / 2] + sorted[n / 2 - 1]) * 0.5;
-        if (median != 0.0) return median;
     }
     return medianAsSorted(pointMedians, n, scratch);
 }

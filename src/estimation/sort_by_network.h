@@ -1,7 +1,8 @@
 #ifndef KELVARA_ESTIMATION_SORT_BY_NETWORK_H
 #define KELVARA_ESTIMATION_SORT_BY_NETWORK_H
 
-// Sorting a handful of doubles through a fixed network, in SSE2 registers.
+// Sorting a handful of doubles, or finding their middle values, through a
+// fixed network in SSE2 registers.
 
 #include <emmintrin.h>
 
@@ -34,6 +35,33 @@ void sortByNetwork(double* values) {
     for (int rank = 0; rank < N; ++rank) {
         values[rank] = _mm_cvtsd_f64(lanes[kSorting.outputOrder[rank]]);
     }
+}
+
+// The values at the middle ranks (N - 1) / 2 and N / 2 of values[0, N),
+// which hold no NaN and are only read, through the rank network that keeps
+// only the comparators feeding those two ranks. Which of +0.0 and -0.0
+// ends at either rank is unspecified.
+struct MiddleValues {
+    double lower;
+    double upper;
+};
+
+template <int N>
+MiddleValues middleByNetwork(const double* values) {
+    static constexpr RankNetwork kMiddle = buildRankNetwork(N, (N - 1) / 2, N / 2);
+    __m128d lanes[static_cast<std::size_t>(N)];
+#pragma GCC unroll 64
+    for (int i = 0; i < N; ++i) lanes[i] = _mm_load_sd(values + i);
+#pragma GCC unroll 600
+    for (int c = 0; c < kMiddle.size; ++c) {
+        const Comparator& comparator = kMiddle.comparators[c];
+        const __m128d a = lanes[comparator.low];
+        const __m128d b = lanes[comparator.high];
+        lanes[comparator.low] = _mm_min_sd(b, a);
+        lanes[comparator.high] = _mm_max_sd(a, b);
+    }
+    return MiddleValues{_mm_cvtsd_f64(lanes[kMiddle.lowerOut]),
+                        _mm_cvtsd_f64(lanes[kMiddle.upperOut])};
 }
 
 }  // namespace kelvara
