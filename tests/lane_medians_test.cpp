@@ -226,26 +226,27 @@ struct ClassCase {
     bool plainArithmetic;
     bool noNaNSlope;
     bool nanSample;
+    bool finiteSamples;
     bool constant;
 };
 
 TEST(ClassifyWindow, ReadsWhatTheSamplesAllow) {
     const double modestLimit = 0x1p1021;
     const ClassCase cases[] = {
-        {"walk", {1.5, 1.25, 2.0}, true, true, false, false},
-        {"constant", {3.0, 3.0, 3.0}, true, true, false, true},
-        {"zeros of both signs", {0.0, -0.0, 0.0}, true, true, false, false},
-        {"one infinity of each sign", {kInf, 1.0, -kInf}, true, true, false, false},
-        {"two equal infinities", {kInf, 1.0, kInf}, true, false, false, false},
-        {"constant infinity", {kInf, kInf}, true, false, false, false},
-        {"NaN", {1.0, kNaN, 2.0}, true, false, true, false},
-        {"largest modest magnitude", {std::nextafter(modestLimit, 0.0), -1.0}, true, true, false, false},
-        {"huge", {-modestLimit, 1.0}, false, true, false, false},
-        {"largest double", {kMax, kMax}, false, true, false, true},
-        {"odd count, last sample differs", {2.0, 2.0, 2.0, 2.0, 2.5}, true, true, false, false},
-        {"odd count, last sample NaN", {2.0, 2.0, 2.0, 2.0, kNaN}, true, false, true, false},
-        {"odd count, last sample huge", {2.0, 2.0, 2.0, 2.0, modestLimit}, false, true, false, false},
-        {"bits differ in the low word only", {1.0, std::nextafter(1.0, 2.0), 1.0}, true, true, false, false},
+        {"walk", {1.5, 1.25, 2.0}, true, true, false, true, false},
+        {"constant", {3.0, 3.0, 3.0}, true, true, false, true, true},
+        {"zeros of both signs", {0.0, -0.0, 0.0}, true, true, false, true, false},
+        {"one infinity of each sign", {kInf, 1.0, -kInf}, true, true, false, false, false},
+        {"two equal infinities", {kInf, 1.0, kInf}, true, false, false, false, false},
+        {"constant infinity", {kInf, kInf}, true, false, false, false, false},
+        {"NaN", {1.0, kNaN, 2.0}, true, false, true, false, false},
+        {"largest modest magnitude", {std::nextafter(modestLimit, 0.0), -1.0}, true, true, false, true, false},
+        {"huge", {-modestLimit, 1.0}, false, true, false, true, false},
+        {"largest double", {kMax, kMax}, false, true, false, true, true},
+        {"odd count, last sample differs", {2.0, 2.0, 2.0, 2.0, 2.5}, true, true, false, true, false},
+        {"odd count, last sample NaN", {2.0, 2.0, 2.0, 2.0, kNaN}, true, false, true, false, false},
+        {"odd count, last sample huge", {2.0, 2.0, 2.0, 2.0, modestLimit}, false, true, false, true, false},
+        {"bits differ in the low word only", {1.0, std::nextafter(1.0, 2.0), 1.0}, true, true, false, true, false},
     };
     for (const auto& c : cases) {
         const kelvara::WindowClass got = kelvara::classifyWindow(
@@ -253,6 +254,7 @@ TEST(ClassifyWindow, ReadsWhatTheSamplesAllow) {
         EXPECT_EQ(got.plainArithmetic, c.plainArithmetic) << c.name;
         EXPECT_EQ(got.noNaNSlope, c.noNaNSlope) << c.name;
         EXPECT_EQ(got.nanSample, c.nanSample) << c.name;
+        EXPECT_EQ(got.finiteSamples, c.finiteSamples) << c.name;
         EXPECT_EQ(got.constant, c.constant) << c.name;
     }
 }

@@ -126,14 +126,17 @@ bool nonzeroMedianOfCopy(const double* values, std::int32_t count, double* scrat
 
 }  // namespace
 
-double medianAsSorted(double* values, std::int32_t count, double* scratch) {
-    if (!containsNaN(values, count)) {
-        double median = 0.0;
-        if (nonzeroMedianOfCopy(values, count, scratch, &median)) return median;
-        const SharedZero zero = sharedZeroOf(values, count);
-        if (zero.shared) return zero.zero;
-    }
+double medianOfNaNFreeAsSorted(double* values, std::int32_t count, double* scratch) {
+    double median = 0.0;
+    if (nonzeroMedianOfCopy(values, count, scratch, &median)) return median;
+    const SharedZero zero = sharedZeroOf(values, count);
+    if (zero.shared) return zero.zero;
     return medianBySortingToMiddle(values, count);
+}
+
+double medianAsSorted(double* values, std::int32_t count, double* scratch) {
+    if (containsNaN(values, count)) return medianBySortingToMiddle(values, count);
+    return medianOfNaNFreeAsSorted(values, count, scratch);
 }
 
 namespace {

@@ -31,6 +31,9 @@ bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
 // the sort must run; scratch has room for count doubles.
 double medianAsSorted(double* values, std::int32_t count, double* scratch);
 
+// The same for values that hold no NaN, unchecked.
+double medianOfNaNFreeAsSorted(double* values, std::int32_t count, double* scratch);
+
 // The repeated median of window[0, n) from its point medians, pointMedians
 // [0, n) in order of j, whose zeros may have any sign: as sorting the
 // medians with the sort's own zero signs would give. The middle is found by

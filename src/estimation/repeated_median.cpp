@@ -69,10 +69,13 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
                                 const WindowClass& windowClass, double* slopes,
                                 double* pointMedians) {
     // Zero medians' signs are worked out only for the zeros the final sort
-    // takes to the middle, unless the lanes gave every sign.
+    // takes to the middle, unless the lanes gave every sign. An infinite
+    // sample can make a point median a NaN (the midpoint of -infinity and
+    // +infinity).
     if (fitsLanes(windowClass, n)) {
         if (!laneMedians(window, n, pointMedians).any()) {
-            return medianAsSorted(pointMedians, n, slopes);
+            return windowClass.finiteSamples ? medianOfNaNFreeAsSorted(pointMedians, n, slopes)
+                                             : medianAsSorted(pointMedians, n, slopes);
         }
     } else {
         for (std::int32_t j = 0; j < n; ++j) {

@@ -46,7 +46,7 @@ bool allModest(const double* window, std::int32_t n, bool* allAsFirst) {
 WindowClass classifyWindow(const double* window, std::int32_t n) {
     bool allModestAsFirst = false;
     if (allModest(window, n, &allModestAsFirst)) {
-        return WindowClass{true, true, false, allModestAsFirst};
+        return WindowClass{true, true, false, true, allModestAsFirst};
     }
     const std::uint64_t first = bitsOf(window[0]);
     bool anyNaN = false;
@@ -68,6 +68,7 @@ WindowClass classifyWindow(const double* window, std::int32_t n) {
         !anyHuge,
         !anyNaN && positiveInfinities <= 1 && negativeInfinities <= 1,
         anyNaN,
+        !anyNaN && positiveInfinities == 0 && negativeInfinities == 0,
         allAsFirst,
     };
 }

@@ -19,6 +19,9 @@ struct WindowClass {
     bool noNaNSlope;
     // Some sample is NaN: every point has a NaN slope.
     bool nanSample;
+    // Every sample is finite: with plainArithmetic, so is every slope and
+    // every midpoint of two (no point median is a NaN).
+    bool finiteSamples;
     // Every sample has the bits of the first, which is finite: every slope
     // is +0.0 (l < j) or -0.0 (l > j).
     bool constant;
