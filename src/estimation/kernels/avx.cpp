@@ -87,6 +87,16 @@ struct AvxLanes {
         rows[2] = _mm256_insertf128_pd(low23, _mm256_extractf128_pd(low01, 1), 0);
         rows[3] = _mm256_insertf128_pd(high23, _mm256_extractf128_pd(high01, 1), 0);
     }
+    // The halves exchanged, then pairs taken across them.
+    static Vector rotate(Vector v, int e) {
+        const Vector swapped = _mm256_permute2f128_pd(v, v, 0x01);
+        switch (e) {
+            case 1: return _mm256_shuffle_pd(v, swapped, 0x5);
+            case 2: return swapped;
+            case 3: return _mm256_shuffle_pd(swapped, v, 0x5);
+            default: return v;
+        }
+    }
     // VBLENDVPD written out: GCC folds the intrinsic into a vector
     // condition that, without AVX2, it lowers to a branch per lane.
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {

@@ -104,6 +104,12 @@ struct Avx512Lanes {
             rows[4 + k] = _mm512_maskz_shuffle_f64x2(kAll, quads[k], quads[4 + k], 0xDD);
         }
     }
+    static Vector rotate(Vector v, int e) {
+        const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i from = _mm512_and_si512(_mm512_add_epi64(lanes, _mm512_set1_epi64(e)),
+                                              _mm512_set1_epi64(7));
+        return _mm512_maskz_permutexvar_pd(kAll, from, v);
+    }
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm512_mask_blend_pd(narrowed(mask), ifClear, ifSet);
     }

@@ -270,8 +270,9 @@ std::uint64_t mediansOfGroupSlopes(const typename Lanes::Vector* slopes, std::in
 // Largest window whose groups share their slopes (sharedSlopeGroups).
 constexpr std::int32_t kSharedSlopesMaxPoints = 16;
 
-// The lane kernel for kWidth <= N <= kSharedSlopesMaxPoints, every group
-// at once: groups of kWidth points, the last one shifted back to end at N.
+// The lane kernel for the windows of kWidth <= N <= kSharedSlopesMaxPoints
+// that rotatedSlopeGroups does not take, every group at once: groups of
+// kWidth points, the last one shifted back to end at N.
 // A group's slopes to the positions of an earlier group are that group's
 // slopes to its own positions, transposed: the slope of j to l and of l to
 // j are one quotient with both operands negated, except where the
@@ -343,12 +344,112 @@ std::uint64_t sharedSlopeGroups(const double* window, double* pointMedians) {
     return zeroMedians;
 }
 
+// Steps j - l of rotatedSlopeGroups: steps[d + kBlocks - 1][e] holds in
+// lane i the step from point i of a block to point (i + e) mod kWidth of
+// the block d blocks before it.
+template <int kWidth, int kBlocks>
+struct RotatedSteps {
+    double steps[static_cast<std::size_t>(2 * kBlocks - 1)][static_cast<std::size_t>(kWidth)]
+                [static_cast<std::size_t>(kWidth)];
+};
+
+template <int kWidth, int kBlocks>
+constexpr RotatedSteps<kWidth, kBlocks> rotatedSteps() {
+    RotatedSteps<kWidth, kBlocks> table{};
+    for (int d = 1 - kBlocks; d < kBlocks; ++d) {
+        for (int e = 0; e < kWidth; ++e) {
+            for (int i = 0; i < kWidth; ++i) {
+                table.steps[d + kBlocks - 1][e][i] = d * kWidth + i - (i + e) % kWidth;
+            }
+        }
+    }
+    return table;
+}
+
+// The lane kernel for windows of N points, kBlocks whole blocks of kWidth,
+// N - 1 > 7 (zero medians left to the caller), sharing every pair's slope.
+// Lane i of block g holds, in slot (h, e), its slope to point (i + e) mod
+// kWidth of block h: the rotations of block h's samples give every slot
+// one vector division, and a lane's own position is always slot (g, 0),
+// left out of a network of N - 1 inputs. A slope seen from the other point
+// is the same quotient up to a zero's sign: slot (h, e) of block g < h is
+// slot (g, kWidth - e) of block h rotated by e, and within a block, slot
+// e > kWidth / 2 is slot kWidth - e rotated by e.
+template <typename Lanes, int N>
+std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
+    using Vector = typename Lanes::Vector;
+    constexpr int kWidth = Lanes::kWidth;
+    constexpr int kBlocks = N / kWidth;
+    static_assert(N % kWidth == 0 && N - 1 > sort_steps::kInsertionSortMaxElements,
+                  "whole blocks, zero medians left to the caller");
+    static constexpr RotatedSteps<kWidth, kBlocks> kSteps = rotatedSteps<kWidth, kBlocks>();
+    static constexpr RankNetwork kNetwork = buildRankNetwork(N - 1, (N - 2) / 2, (N - 1) / 2);
+    Vector samples[static_cast<std::size_t>(kBlocks)];
+#pragma GCC unroll 8
+    for (int b = 0; b < kBlocks; ++b) samples[b] = Lanes::load(window + b * kWidth);
+    const auto divided = [&](int g, int h, int e) {
+        return Lanes::div(Lanes::sub(Lanes::rotate(samples[h], e), samples[g]),
+                          Lanes::load(kSteps.steps[g - h + kBlocks - 1][e]));
+    };
+    Vector slots[static_cast<std::size_t>(kBlocks)][static_cast<std::size_t>(N)];
+#pragma GCC unroll 8
+    for (int g = 0; g < kBlocks; ++g) {
+#pragma GCC unroll 8
+        for (int e = 1; e <= kWidth / 2; ++e) slots[g][g * kWidth + e] = divided(g, g, e);
+#pragma GCC unroll 8
+        for (int e = kWidth / 2 + 1; e < kWidth; ++e) {
+            slots[g][g * kWidth + e] = Lanes::rotate(slots[g][g * kWidth + kWidth - e], e);
+        }
+#pragma GCC unroll 8
+        for (int h = 0; h < kBlocks; ++h) {
+            if (h == g) continue;
+#pragma GCC unroll 8
+            for (int e = 0; e < kWidth; ++e) {
+                slots[g][h * kWidth + e] =
+                    h > g ? divided(g, h, e)
+                          : Lanes::rotate(slots[h][g * kWidth + (kWidth - e) % kWidth], e);
+            }
+        }
+    }
+    std::uint64_t zeroMedians = 0;
+#pragma GCC unroll 8
+    for (int g = 0; g < kBlocks; ++g) {
+        Vector lanes[static_cast<std::size_t>(N - 1)];
+#pragma GCC unroll 64
+        for (int s = 0; s < N - 1; ++s) lanes[s] = slots[g][s < g * kWidth ? s : s + 1];
+        // Fully unrolled: every index below is a constant.
+#pragma GCC unroll 600
+        for (int c = 0; c < kNetwork.size; ++c) {
+            const Vector a = lanes[kNetwork.comparators[c].low];
+            const Vector b = lanes[kNetwork.comparators[c].high];
+            lanes[kNetwork.comparators[c].low] = Lanes::min(b, a);
+            lanes[kNetwork.comparators[c].high] = Lanes::max(a, b);
+        }
+        Vector zeroMedian = Lanes::broadcast(0.0);
+        Lanes::store(pointMedians + g * kWidth,
+                     medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian));
+        zeroMedians |= static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian)) << (g * kWidth);
+    }
+    return zeroMedians;
+}
+
 using SharedSlopesKernel = std::uint64_t (*)(const double* window, double* pointMedians);
+
+// The shared-slopes kernel for windows of N points: rotated where whole
+// blocks cover the window and the caller takes zero medians.
+template <typename Lanes, int N>
+constexpr SharedSlopesKernel sharedSlopesKernel() {
+    if constexpr (N % Lanes::kWidth == 0 && N - 1 > sort_steps::kInsertionSortMaxElements) {
+        return &rotatedSlopeGroups<Lanes, N>;
+    } else {
+        return &sharedSlopeGroups<Lanes, N>;
+    }
+}
 
 template <typename Lanes, std::size_t... Offsets>
 constexpr std::array<SharedSlopesKernel, sizeof...(Offsets)> sharedSlopesKernels(
     std::index_sequence<Offsets...> /*sizes from kWidth*/) {
-    return {{&sharedSlopeGroups<Lanes, static_cast<int>(Offsets) + Lanes::kWidth>...}};
+    return {{sharedSlopesKernel<Lanes, static_cast<int>(Offsets) + Lanes::kWidth>()...}};
 }
 
 using GroupKernel = std::uint64_t (*)(const double* window, std::int32_t first,

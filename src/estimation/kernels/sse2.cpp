@@ -40,6 +40,7 @@ struct Sse2Lanes {
         rows[1] = _mm_unpackhi_pd(rows[0], rows[1]);
         rows[0] = first;
     }
+    static Vector rotate(Vector v, int e) { return e == 1 ? _mm_shuffle_pd(v, v, 0x1) : v; }
     static Vector select(Vector mask, Vector ifSet, Vector ifClear) {
         return _mm_or_pd(_mm_and_pd(mask, ifSet), _mm_andnot_pd(mask, ifClear));
     }
