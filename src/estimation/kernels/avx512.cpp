@@ -105,6 +105,7 @@ struct Avx512Lanes {
         }
     }
     static Vector rotate(Vector v, int e) {
+        if (e == 0) return v;
         const __m512i lanes = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
         const __m512i from = _mm512_and_si512(_mm512_add_epi64(lanes, _mm512_set1_epi64(e)),
                                               _mm512_set1_epi64(7));

@@ -366,32 +366,69 @@ constexpr RotatedSteps<kWidth, kBlocks> rotatedSteps() {
     return table;
 }
 
-// The lane kernel for windows of N points, kBlocks whole blocks of kWidth,
-// N - 1 > 7 (zero medians left to the caller), sharing every pair's slope.
-// Lane i of block g holds, in slot (h, e), its slope to point (i + e) mod
-// kWidth of block h: the rotations of block h's samples give every slot
-// one vector division, and a lane's own position is always slot (g, 0),
-// left out of a network of N - 1 inputs. A slope seen from the other point
-// is the same quotient up to a zero's sign: slot (h, e) of block g < h is
-// slot (g, kWidth - e) of block h rotated by e, and within a block, slot
-// e > kWidth / 2 is slot kWidth - e rotated by e.
+// Floors of the slots toward the last block of rotatedSlopeGroups, whose
+// first kTail lanes are points: floors[e] holds in lane i +infinity where
+// point (i + e) mod kWidth of that block is none, -infinity elsewhere.
+template <int kWidth>
+struct TailFloors {
+    double floors[static_cast<std::size_t>(kWidth)][static_cast<std::size_t>(kWidth)];
+};
+
+template <int kWidth>
+constexpr TailFloors<kWidth> tailFloors(int tail) {
+    TailFloors<kWidth> table{};
+    for (int e = 0; e < kWidth; ++e) {
+        for (int i = 0; i < kWidth; ++i) {
+            table.floors[e][i] = (i + e) % kWidth < tail ? -std::numeric_limits<double>::infinity()
+                                                         : std::numeric_limits<double>::infinity();
+        }
+    }
+    return table;
+}
+
+// Largest window of rotatedSlopeGroups: beyond, its slots no longer fit
+// the registers and the just-in-time groups, which compute each slope as
+// the network nears it, are as fast (at 40 points) or faster (48).
+constexpr std::int32_t kRotatedMaxPoints = 32;
+
+// The lane kernel for windows of N points, N - 1 > 7 (zero medians left to
+// the caller), N <= kRotatedMaxPoints, in blocks of kWidth points, every
+// pair's slope divided once. Lane i of block g holds, in slot (h, e), its
+// slope to point (i + e) mod kWidth of block h: the rotations of block h's
+// samples give every slot one vector division, and a lane's own position
+// is always slot (g, 0), left out of the network. A slope seen from the
+// other point is the same quotient up to a zero's sign: slot (h, e) of
+// block g > h is slot (g, kWidth - e) of block h rotated by e, and within a
+// block, slot e > kWidth / 2 is slot kWidth - e rotated by e.
+// A last block of kTail < kWidth points is loaded from the window's last
+// kWidth samples, rotated so that its points come first; its other lanes
+// hold earlier points, so every quotient is of two samples, and the slots
+// toward them are raised to +infinity (which leaves every point's middle
+// ranks among its N - 1 slopes where they were).
 template <typename Lanes, int N>
 std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
     using Vector = typename Lanes::Vector;
     constexpr int kWidth = Lanes::kWidth;
-    constexpr int kBlocks = N / kWidth;
-    static_assert(N % kWidth == 0 && N - 1 > sort_steps::kInsertionSortMaxElements,
-                  "whole blocks, zero medians left to the caller");
+    constexpr int kBlocks = (N + kWidth - 1) / kWidth;
+    constexpr int kLast = kBlocks - 1;
+    constexpr int kTail = N - kLast * kWidth;
+    constexpr int kSlots = kBlocks * kWidth;
+    static_assert(N >= kWidth && N - 1 > sort_steps::kInsertionSortMaxElements &&
+                      N <= kRotatedMaxPoints,
+                  "the window fills one block, zero medians are left to the caller");
     static constexpr RotatedSteps<kWidth, kBlocks> kSteps = rotatedSteps<kWidth, kBlocks>();
-    static constexpr RankNetwork kNetwork = buildRankNetwork(N - 1, (N - 2) / 2, (N - 1) / 2);
+    static constexpr TailFloors<kWidth> kFloors = tailFloors<kWidth>(kTail);
+    static constexpr RankNetwork kNetwork =
+        buildRankNetwork(kSlots - 1, (N - 2) / 2, (N - 1) / 2);
     Vector samples[static_cast<std::size_t>(kBlocks)];
 #pragma GCC unroll 8
-    for (int b = 0; b < kBlocks; ++b) samples[b] = Lanes::load(window + b * kWidth);
+    for (int b = 0; b < kLast; ++b) samples[b] = Lanes::load(window + b * kWidth);
+    samples[kLast] = Lanes::rotate(Lanes::load(window + N - kWidth), kWidth - kTail);
     const auto divided = [&](int g, int h, int e) {
         return Lanes::div(Lanes::sub(Lanes::rotate(samples[h], e), samples[g]),
                           Lanes::load(kSteps.steps[g - h + kBlocks - 1][e]));
     };
-    Vector slots[static_cast<std::size_t>(kBlocks)][static_cast<std::size_t>(N)];
+    Vector slots[static_cast<std::size_t>(kBlocks)][static_cast<std::size_t>(kSlots)];
 #pragma GCC unroll 8
     for (int g = 0; g < kBlocks; ++g) {
 #pragma GCC unroll 8
@@ -412,44 +449,82 @@ std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
         }
     }
     std::uint64_t zeroMedians = 0;
+    // A partial last block first: the lanes before its points, stored with
+    // it, are stored again by the blocks they belong to.
 #pragma GCC unroll 8
-    for (int g = 0; g < kBlocks; ++g) {
-        Vector lanes[static_cast<std::size_t>(N - 1)];
+    for (int b = 0; b < kBlocks; ++b) {
+        const int g = kTail < kWidth ? kLast - b : b;
+        Vector lanes[static_cast<std::size_t>(kSlots - 1)];
 #pragma GCC unroll 64
-        for (int s = 0; s < N - 1; ++s) lanes[s] = slots[g][s < g * kWidth ? s : s + 1];
+        for (int s = 0; s < kSlots - 1; ++s) {
+            const int slot = s < g * kWidth ? s : s + 1;
+            lanes[s] = slots[g][slot];
+            if (kTail < kWidth && slot >= kLast * kWidth) {
+                lanes[s] = Lanes::max(lanes[s], Lanes::load(kFloors.floors[slot - kLast * kWidth]));
+            }
+        }
         // Fully unrolled: every index below is a constant.
 #pragma GCC unroll 600
         for (int c = 0; c < kNetwork.size; ++c) {
             const Vector a = lanes[kNetwork.comparators[c].low];
-            const Vector b = lanes[kNetwork.comparators[c].high];
-            lanes[kNetwork.comparators[c].low] = Lanes::min(b, a);
-            lanes[kNetwork.comparators[c].high] = Lanes::max(a, b);
+            const Vector b2 = lanes[kNetwork.comparators[c].high];
+            lanes[kNetwork.comparators[c].low] = Lanes::min(b2, a);
+            lanes[kNetwork.comparators[c].high] = Lanes::max(a, b2);
         }
         Vector zeroMedian = Lanes::broadcast(0.0);
-        Lanes::store(pointMedians + g * kWidth,
-                     medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian));
-        zeroMedians |= static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian)) << (g * kWidth);
+        const Vector median = medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian);
+        auto zeroBits = static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian));
+        if (g == kLast && kTail < kWidth) {
+            Lanes::store(pointMedians + N - kWidth, Lanes::rotate(median, kTail));
+            zeroBits &= (std::uint64_t{1} << kTail) - 1;
+        } else {
+            Lanes::store(pointMedians + g * kWidth, median);
+        }
+        zeroMedians |= zeroBits << (g * kWidth);
     }
     return zeroMedians;
 }
 
-using SharedSlopesKernel = std::uint64_t (*)(const double* window, double* pointMedians);
+// Whether rotatedSlopeGroups takes windows of N points on Lanes: where
+// the last block leaves at most one lane idle, or two blocks hold the
+// window. Idle lanes in the last block widen every point's network by their
+// number (at two or three, 5 to 13 percent slower than the other kernels
+// on walks of prices). Two lanes take it only up to kRotatedNarrowMaxPoints:
+// beyond, its slots fill their registers sooner.
+constexpr std::int32_t kRotatedNarrowMaxPoints = 20;
 
-// The shared-slopes kernel for windows of N points: rotated where whole
-// blocks cover the window and the caller takes zero medians.
 template <typename Lanes, int N>
-constexpr SharedSlopesKernel sharedSlopesKernel() {
-    if constexpr (N % Lanes::kWidth == 0 && N - 1 > sort_steps::kInsertionSortMaxElements) {
+constexpr bool rotatedTakes() {
+    constexpr int kWidth = Lanes::kWidth;
+    constexpr int kBlocks = (N + kWidth - 1) / kWidth;
+    constexpr int kIdle = kBlocks * kWidth - N;
+    constexpr int kMaxPoints = kWidth == 2 ? kRotatedNarrowMaxPoints : kRotatedMaxPoints;
+    return N - 1 > sort_steps::kInsertionSortMaxElements && N <= kMaxPoints &&
+           (kIdle <= 1 || kBlocks == 2);
+}
+
+// A kernel for a whole window of at most 64 points; returns its zero
+// medians' bits.
+using WindowKernel = std::uint64_t (*)(const double* window, double* pointMedians);
+
+// The whole-window kernel for N points, or none where the groups run in
+// turn: the rotated one where it takes N, else, up to
+// kSharedSlopesMaxPoints, the shared-slopes one.
+template <typename Lanes, int N>
+constexpr WindowKernel windowKernel() {
+    if constexpr (rotatedTakes<Lanes, N>()) {
         return &rotatedSlopeGroups<Lanes, N>;
-    } else {
+    } else if constexpr (N <= kSharedSlopesMaxPoints) {
         return &sharedSlopeGroups<Lanes, N>;
+    } else {
+        return nullptr;
     }
 }
 
 template <typename Lanes, std::size_t... Offsets>
-constexpr std::array<SharedSlopesKernel, sizeof...(Offsets)> sharedSlopesKernels(
+constexpr std::array<WindowKernel, sizeof...(Offsets)> windowKernels(
     std::index_sequence<Offsets...> /*sizes from kWidth*/) {
-    return {{sharedSlopesKernel<Lanes, static_cast<int>(Offsets) + Lanes::kWidth>()...}};
+    return {{windowKernel<Lanes, static_cast<int>(Offsets) + Lanes::kWidth>()...}};
 }
 
 using GroupKernel = std::uint64_t (*)(const double* window, std::int32_t first,
@@ -471,19 +546,22 @@ constexpr std::array<GroupKernel, sizeof...(Offsets)> groupKernels(
     return {{groupKernel<Lanes, static_cast<int>(Offsets) + 2>()...}};
 }
 
-// The lane kernel's contract for kWidth <= n <= kLaneMaxPoints: groups of
-// kWidth points, the last one shifted back to end at n (points computed
-// twice get the same medians), sharing their slopes up to
-// kSharedSlopesMaxPoints.
+// The lane kernel's contract for kWidth <= n <= kLaneMaxPoints: a
+// whole-window kernel up to kRotatedMaxPoints where one takes n, else
+// groups of kWidth points in turn, the last one shifted back to end at n
+// (points computed twice get the same medians).
 template <typename Lanes>
 PointMask laneMedians(const double* window, std::int32_t n, double* pointMedians) {
     PointMask zeroMedians{};
-    if (n <= kSharedSlopesMaxPoints) {
-        static constexpr auto kShared = sharedSlopesKernels<Lanes>(std::make_index_sequence<
-            static_cast<std::size_t>(kSharedSlopesMaxPoints - Lanes::kWidth + 1)>());
-        zeroMedians.mark(0, kShared[static_cast<std::size_t>(n - Lanes::kWidth)](window,
-                                                                                 pointMedians));
-        return zeroMedians;
+    static_assert(kSharedSlopesMaxPoints <= kRotatedMaxPoints, "one table of window kernels");
+    static constexpr auto kWindowKernels = windowKernels<Lanes>(std::make_index_sequence<
+        static_cast<std::size_t>(kRotatedMaxPoints - Lanes::kWidth + 1)>());
+    if (n <= kRotatedMaxPoints) {
+        const WindowKernel whole = kWindowKernels[static_cast<std::size_t>(n - Lanes::kWidth)];
+        if (whole != nullptr) {
+            zeroMedians.mark(0, whole(window, pointMedians));
+            return zeroMedians;
+        }
     }
     static constexpr auto kKernels = groupKernels<Lanes>(
         std::make_index_sequence<static_cast<std::size_t>(kLaneMaxPoints - 1)>());
