@@ -428,7 +428,11 @@ std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
         return Lanes::div(Lanes::sub(Lanes::rotate(samples[h], e), samples[g]),
                           Lanes::load(kSteps.steps[g - h + kBlocks - 1][e]));
     };
-    Vector slots[static_cast<std::size_t>(kBlocks)][static_cast<std::size_t>(kSlots)];
+    // One vector more per block than it fills: blocks a power of two
+    // kilobytes apart would have loads wait for stores to other blocks that
+    // share their low address bits (4 KiB aliasing; a quarter slower at 32
+    // points on AVX where it happened).
+    Vector slots[static_cast<std::size_t>(kBlocks)][static_cast<std::size_t>(kSlots + 1)];
 #pragma GCC unroll 8
     for (int g = 0; g < kBlocks; ++g) {
 #pragma GCC unroll 8
