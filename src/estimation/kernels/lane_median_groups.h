@@ -54,6 +54,28 @@ typename Lanes::Vector zeroMedianOfShortSort(const typename Lanes::Vector* slope
     return Lanes::mul(Lanes::add(upperZero, lowerZero), Lanes::broadcast(0.5));
 }
 
+// The comparators of Network::kNetwork, a compile-time network, run on
+// lanes in order. Fully unrolled: every index is a constant.
+template <typename Lanes, typename Network>
+void runNetwork(typename Lanes::Vector* lanes) {
+    using Vector = typename Lanes::Vector;
+    constexpr const RankNetwork& kNetwork = Network::kNetwork;
+#pragma GCC unroll 1600
+    for (int c = 0; c < kNetwork.size; ++c) {
+        const Vector a = lanes[kNetwork.comparators[c].low];
+        const Vector b = lanes[kNetwork.comparators[c].high];
+        lanes[kNetwork.comparators[c].low] = Lanes::min(b, a);
+        lanes[kNetwork.comparators[c].high] = Lanes::max(a, b);
+    }
+}
+
+// The network of N points' medians among their slopes, each lane's own
+// position one of its inputs (pointMedianNetwork).
+template <int N>
+struct PointMedianNetwork {
+    static constexpr RankNetwork kNetwork = pointMedianNetwork(N);
+};
+
 template <typename Lanes, int N>
 std::uint64_t mediansOfGroupSlopes(const typename Lanes::Vector* slopes, std::int32_t first,
                                    double* pointMedians);
@@ -238,21 +260,14 @@ template <typename Lanes, int N>
 std::uint64_t mediansOfGroupSlopes(const typename Lanes::Vector* slopes, std::int32_t first,
                                    double* pointMedians) {
     using Vector = typename Lanes::Vector;
-    static constexpr RankNetwork kNetwork = pointMedianNetwork(N);
     const Vector zero = Lanes::broadcast(0.0);
     Vector lanes[static_cast<std::size_t>(N)];
 #pragma GCC unroll 64
     for (int l = 0; l < N; ++l) lanes[l] = slopes[l];
-    // Fully unrolled: every index below is a constant.
-#pragma GCC unroll 600
-    for (int c = 0; c < kNetwork.size; ++c) {
-        const Vector a = lanes[kNetwork.comparators[c].low];
-        const Vector b = lanes[kNetwork.comparators[c].high];
-        lanes[kNetwork.comparators[c].low] = Lanes::min(b, a);
-        lanes[kNetwork.comparators[c].high] = Lanes::max(a, b);
-    }
+    runNetwork<Lanes, PointMedianNetwork<N>>(lanes);
     Vector zeroMedian = zero;
-    Vector median = medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian);
+    Vector median =
+        medianOfMiddles<Lanes, N>(lanes, PointMedianNetwork<N>::kNetwork, &zeroMedian);
     if (N - 1 <= sort_steps::kInsertionSortMaxElements) {
         constexpr int kLowerRank = (N - 2) / 2;
         constexpr int kUpperRank = (N - 1) % 2 == 0 ? kLowerRank + 1 : kLowerRank;
@@ -386,6 +401,13 @@ constexpr TailFloors<kWidth> tailFloors(int tail) {
     return table;
 }
 
+// The network of rotatedSlopeGroups for N points in kSlots slots: the
+// middle ranks of N - 1 slopes among kSlots - 1 inputs, the others +infinity.
+template <int N, int kSlots>
+struct RotatedNetwork {
+    static constexpr RankNetwork kNetwork = buildRankNetwork(kSlots - 1, (N - 2) / 2, (N - 1) / 2);
+};
+
 // Largest window of rotatedSlopeGroups: beyond, its slots no longer fit
 // the registers and the just-in-time groups, which compute each slope as
 // the network nears it, are as fast (at 40 points) or faster (48).
@@ -418,8 +440,6 @@ std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
                   "the window fills one block, zero medians are left to the caller");
     static constexpr RotatedSteps<kWidth, kBlocks> kSteps = rotatedSteps<kWidth, kBlocks>();
     static constexpr TailFloors<kWidth> kFloors = tailFloors<kWidth>(kTail);
-    static constexpr RankNetwork kNetwork =
-        buildRankNetwork(kSlots - 1, (N - 2) / 2, (N - 1) / 2);
     Vector samples[static_cast<std::size_t>(kBlocks)];
 #pragma GCC unroll 8
     for (int b = 0; b < kLast; ++b) samples[b] = Lanes::load(window + b * kWidth);
@@ -467,16 +487,10 @@ std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
                 lanes[s] = Lanes::max(lanes[s], Lanes::load(kFloors.floors[slot - kLast * kWidth]));
             }
         }
-        // Fully unrolled: every index below is a constant.
-#pragma GCC unroll 600
-        for (int c = 0; c < kNetwork.size; ++c) {
-            const Vector a = lanes[kNetwork.comparators[c].low];
-            const Vector b2 = lanes[kNetwork.comparators[c].high];
-            lanes[kNetwork.comparators[c].low] = Lanes::min(b2, a);
-            lanes[kNetwork.comparators[c].high] = Lanes::max(a, b2);
-        }
+        runNetwork<Lanes, RotatedNetwork<N, kSlots>>(lanes);
         Vector zeroMedian = Lanes::broadcast(0.0);
-        const Vector median = medianOfMiddles<Lanes, N>(lanes, kNetwork, &zeroMedian);
+        const Vector median =
+            medianOfMiddles<Lanes, N>(lanes, RotatedNetwork<N, kSlots>::kNetwork, &zeroMedian);
         auto zeroBits = static_cast<std::uint64_t>(Lanes::maskBits(zeroMedian));
         if (g == kLast && kTail < kWidth) {
             Lanes::store(pointMedians + N - kWidth, Lanes::rotate(median, kTail));
