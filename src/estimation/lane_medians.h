@@ -8,7 +8,10 @@
 // the lane's own position. A comparator network pruned to the two middle
 // ranks of the n - 1 slopes (rank_networks.h) then yields every lane's
 // median at once, branch-free. The +infinity stays above every slope, so
-// the ranks of the slopes are unchanged.
+// the ranks of the slopes are unchanged. Small windows may order each
+// lane's slopes otherwise (by distance round a block of points), which
+// keeps the own position out of the network and every pair's slope
+// divided once; a network's ranks do not depend on its inputs' order.
 //
 // Compare-exchanges only permute values, so the value at a rank is the one
 // the sort would leave there, except that the sign of a zero is the sort's
