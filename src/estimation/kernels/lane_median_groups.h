@@ -410,7 +410,9 @@ struct RotatedNetwork {
 
 // Largest window of rotatedSlopeGroups: beyond, its slots no longer fit
 // the registers and the just-in-time groups, which compute each slope as
-// the network nears it, are as fast (at 40 points) or faster (48).
+// the network nears it, are as fast (at 40 points) or faster (48); and the
+// slots, about n * n / kWidth vectors on the stack (8 KiB at 32 points),
+// would soon outgrow the 16 KiB a call may take there.
 constexpr std::int32_t kRotatedMaxPoints = 32;
 
 // The lane kernel for windows of N points, N - 1 > 7 (zero medians left to
@@ -483,6 +485,9 @@ std::uint64_t rotatedSlopeGroups(const double* window, double* pointMedians) {
         for (int s = 0; s < kSlots - 1; ++s) {
             const int slot = s < g * kWidth ? s : s + 1;
             lanes[s] = slots[g][slot];
+            // MAXPD returns its second operand where the first is a NaN (an
+            // idle lane may hold the infinite sample a slot also reads), so
+            // a slot toward an idle lane is +infinity whatever its quotient.
             if (kTail < kWidth && slot >= kLast * kWidth) {
                 lanes[s] = Lanes::max(lanes[s], Lanes::load(kFloors.floors[slot - kLast * kWidth]));
             }
