@@ -110,10 +110,11 @@ bool medianBySelection(double* values, std::int32_t count, std::int32_t rank,
 
 namespace {
 
-// The median of values[0, count), which holds no NaN, by selection in a
-// copy in scratch (values stays as it is); false when it is a zero, whose
-// sign the sort decides.
-bool nonzeroMedianOfCopy(const double* values, std::int32_t count, double* scratch,
+// The median of values[0, count), which holds no NaN and stays as it is:
+// up to kFewValuesMax values through the middle-rank network, beyond by
+// selection in a copy in scratch; false when it is a zero, whose sign the
+// sort decides.
+bool nonzeroMedianKeepingValues(const double* values, std::int32_t count, double* scratch,
                          double* median) {
     if (count <= kFewValuesMax) {
         const MiddleValues middle = middleOfFew(values, count);
@@ -128,7 +129,7 @@ bool nonzeroMedianOfCopy(const double* values, std::int32_t count, double* scrat
 
 double medianOfNaNFreeAsSorted(double* values, std::int32_t count, double* scratch) {
     double median = 0.0;
-    if (nonzeroMedianOfCopy(values, count, scratch, &median)) return median;
+    if (nonzeroMedianKeepingValues(values, count, scratch, &median)) return median;
     const SharedZero zero = sharedZeroOf(values, count);
     if (zero.shared) return zero.zero;
     return medianBySortingToMiddle(values, count);
@@ -206,7 +207,8 @@ double repeatedMedianOfPointMedians(const double* window, std::int32_t n,
                                     const WindowClass& windowClass,
                                     double* pointMedians, double* slopes) {
     double median = 0.0;
-    if (!containsNaN(pointMedians, n) && nonzeroMedianOfCopy(pointMedians, n, slopes, &median)) {
+    if (!containsNaN(pointMedians, n) &&
+        nonzeroMedianKeepingValues(pointMedians, n, slopes, &median)) {
         return median;
     }
     const MiddleRanks middle = middleRanks(n);

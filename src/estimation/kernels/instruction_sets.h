@@ -34,6 +34,8 @@
 //                          rows[i] becomes lane i of rows[k]
 //   select(m, a, b)        a where the mask m is set, b elsewhere
 //   maskBits(m)            bit i set where lane i of m is set
+//   rotate(v, e)           lane i gets lane (i + e) mod kWidth of v, for
+//                          0 <= e < kWidth (the rotated lane kernel)
 //   storeKept(p, v, m, b)  the lanes of v where the mask m is set (b its
 //                          maskBits), in order, to p[0, count); returns
 //                          count; p[count, kWidth) may be written
