@@ -33,6 +33,66 @@ TEST(WindowsModule, LeavesTheMxcsrControlBitsUnchanged) {
     }
 }
 
+// A walk of prices in cents, long enough for every vector kernel's path.
+std::vector<double> centsWalk(std::size_t length) {
+    std::vector<double> walk(length);
+    std::uint32_t state = 12345;
+    long cents = 100000;
+    for (double& sample : walk) {
+        state = state * 1664525u + 1013904223u;
+        cents += static_cast<long>(state >> 27) - 16;
+        sample = static_cast<double>(cents) / 100.0;
+    }
+    return walk;
+}
+
+// Windows of the walk that reach the lane, single-lane, bracketed and
+// large-window paths.
+constexpr std::int32_t kKernelWindowSizes[] = {13, 16, 20, 24, 32, 40, 48, 64, 65, 96,
+                                               100, 128, 200, 300, 500};
+
+#if defined(__i386__)
+// A 32-bit host's stack is aligned to 4 bytes.
+constexpr std::uint32_t kStackStep = 4;
+#else
+constexpr std::uint32_t kStackStep = 16;
+#endif
+
+// The export's result on the first windowSize samples, called with the stack
+// `offset` bytes further down: whole 16-byte steps taken here, the rest by
+// the stdcall thunk on 32-bit Windows.
+double resultWithStackOffset(std::uint32_t offset, const std::vector<double>& samples,
+                             std::int32_t windowSize) {
+    auto* below = static_cast<volatile char*>(__builtin_alloca(16 + (offset & ~15u)));
+    below[0] = 0;
+    const auto count = static_cast<std::int32_t>(samples.size());
+#if defined(__i386__)
+    std::int32_t stackDelta = -1;
+    std::int32_t kept = 0;
+    X87Register got{};
+    kelvaraCallStdcall(exported(), samples.data(), 0, windowSize, count, 0, offset & 15u,
+                       &stackDelta, &kept, &got);
+    return asDouble(got);
+#else
+    return exported()(samples.data(), 0, windowSize, count, 0);
+#endif
+}
+
+// The kernels spill 32- and 64-byte registers, which a Windows stack may
+// leave at any 16-byte offset (4-byte on 32-bit Windows): every offset within
+// 64 bytes gives the bits of the first, for windows on every kernel's path.
+TEST(WindowsModule, RunsItsKernelsFromAnyStackAlignment) {
+    ASSERT_NE(exported(), nullptr);
+    const std::vector<double> walk = centsWalk(501);
+    for (const std::int32_t windowSize : kKernelWindowSizes) {
+        const double first = resultWithStackOffset(0, walk, windowSize);
+        for (std::uint32_t offset = kStackStep; offset < 64; offset += kStackStep) {
+            ASSERT_TRUE(sameResult(resultWithStackOffset(offset, walk, windowSize), first))
+                << windowSize << " points, offset " << offset;
+        }
+    }
+}
+
 #if defined(__i386__)
 
 // The x87 environment as FNSTENV stores it in 32-bit protected mode.

@@ -51,10 +51,10 @@ bool processorRunsAvx512() {
 bool alwaysSupported() { return true; }
 
 // KernelSet::blockSortMinValues. The SSE2 block sorts spill and never beat
-// selection; the AVX set sorts blocks with them on 64-bit Windows, and its
-// own keep half their values in memory where only 8 vector registers exist.
+// selection; the AVX ones keep half their values in memory where only 8
+// vector registers exist.
 constexpr std::int32_t kBlockSortsNever = kSortKernelValues + 1;
-#if defined(__x86_64__) && !defined(_WIN64)
+#if defined(__x86_64__)
 constexpr std::int32_t kAvxBlockSortMinValues = 32;
 #else
 constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
@@ -62,14 +62,9 @@ constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
 
 // KernelSet::singleLaneMinPoints and singleLaneMaxPoints of the AVX-512
 // set: its lane kernel is faster on walks of prices up to 48 points, by 3
-// to 12 percent from 37. On Windows that set runs the AVX kernels.
-#if defined(_WIN32)
-constexpr std::int32_t kAvx512SingleLaneMinPoints = kSingleLaneMinPoints;
-constexpr std::int32_t kAvx512SingleLaneMaxPoints = kSingleLaneNarrowSetMaxPoints;
-#else
+// to 12 percent from 37.
 constexpr std::int32_t kAvx512SingleLaneMinPoints = 49;
 constexpr std::int32_t kAvx512SingleLaneMaxPoints = kSingleLaneMaxPoints;
-#endif
 
 const KernelSet kKernelSets[] = {
     {"avx512", processorRunsAvx512, pointSlopesCountingAvx, pointSlopesInsideAvx,

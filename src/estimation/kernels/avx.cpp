@@ -151,51 +151,31 @@ struct AvxSingleLanes {
 
 }  // namespace
 
-// 64-bit Windows takes the SSE2 lane kernel: its compilers cannot align the
-// stack for the 32-byte registers the AVX one keeps there. Windows of fewer
-// points than lanes take it everywhere.
+// Windows of fewer points than lanes take the SSE2 lane kernel.
 PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
-#if defined(_WIN64)
-    return laneMediansSse2(window, n, pointMedians);
-#else
     if (n < AvxLanes::kWidth) return laneMediansSse2(window, n, pointMedians);
     return kernels::laneMedians<AvxLanes>(window, n, pointMedians);
-#endif
 }
 
-// The same choices as for the lane kernel.
 void singleLaneMiddlesAvx(const float* values, std::int32_t n, std::int32_t begin,
                           std::int32_t end, float* lower, float* upper) {
-#if defined(_WIN64)
-    singleLaneMiddlesSse2(values, n, begin, end, lower, upper);
-#else
     kernels::singleLaneMiddles<AvxSingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin,
                                                                               end, lower, upper);
-#endif
 }
 
-// The same choices as for the lane kernel.
+// The same choice as for the lane kernel.
 void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
-#if defined(_WIN64)
-    shortWindowMediansSse2(window, n, pointMedians);
-#else
     if (n < AvxLanes::kWidth) {
         shortWindowMediansSse2(window, n, pointMedians);
         return;
     }
     kernels::shortWindowMedians<AvxLanes>(window, n, pointMedians);
-#endif
 }
 
 MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count) {
-#if defined(_WIN64)
-    return shortSortMiddleSse2(values, count);
-#else
     return kernels::shortSortMiddle<AvxLanes>(values, count);
-#endif
 }
 
-// Few enough live values that nothing spills, on 64-bit Windows too.
 OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,
                                      const Bracket& bracket, double* slopes) {
     return kernels::pointSlopesCounting<AvxLanes>(window, n, j, bracket, slopes);
@@ -220,24 +200,12 @@ void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket&
                                                            reciprocals);
 }
 
-// The sort of kRows registers; 64-bit Windows takes the SSE2 sort instead,
-// as it takes the SSE2 lane kernel: registers of values and their partners
-// spill.
-template <int kRows, void (*kSse2Sort)(double*)>
-void sortRegistersOrSse2(double* values) {
-#if defined(_WIN64)
-    kSse2Sort(values);
-#else
-    kernels::sortRegisters<AvxLanes, kRows>(values);
-#endif
-}
-
 void sortSixtyFourAvx(double* values) {
-    sortRegistersOrSse2<kSortKernelValues / 4, sortSixtyFourSse2>(values);
+    kernels::sortRegisters<AvxLanes, kSortKernelValues / 4>(values);
 }
 
 void sortThirtyTwoAvx(double* values) {
-    sortRegistersOrSse2<kShortSortKernelValues / 4, sortThirtyTwoSse2>(values);
+    kernels::sortRegisters<AvxLanes, kShortSortKernelValues / 4>(values);
 }
 
 void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,

@@ -141,27 +141,16 @@ constexpr std::int32_t kEightLaneMinPoints = 13;
 
 }  // namespace
 
-// Windows takes the AVX set's kernels: its compilers cannot align the stack
-// for the 64-byte registers these keep there. Small windows take them
-// everywhere.
+// Small windows take the AVX set's lane kernel.
 PointMask laneMediansAvx512(const double* window, std::int32_t n, double* pointMedians) {
-#if defined(_WIN32)
-    return laneMediansAvx(window, n, pointMedians);
-#else
     if (n < kEightLaneMinPoints) return laneMediansAvx(window, n, pointMedians);
     return kernels::laneMedians<Avx512Lanes>(window, n, pointMedians);
-#endif
 }
 
-// The same choice as for the lane kernel.
 void singleLaneMiddlesAvx512(const float* values, std::int32_t n, std::int32_t begin,
                              std::int32_t end, float* lower, float* upper) {
-#if defined(_WIN32)
-    singleLaneMiddlesAvx(values, n, begin, end, lower, upper);
-#else
     kernels::singleLaneMiddles<Avx512SingleLanes, kSingleLaneMaxPoints>(values, n, begin, end,
                                                                         lower, upper);
-#endif
 }
 
 }  // namespace kelvara
