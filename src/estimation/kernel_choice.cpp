@@ -51,14 +51,10 @@ bool processorRunsAvx512() {
 bool alwaysSupported() { return true; }
 
 // KernelSet::blockSortMinValues. The SSE2 block sorts spill and never beat
-// selection; the AVX ones keep half their values in memory where only 8
-// vector registers exist.
+// selection; the AVX ones do from 32 values, on 32-bit x86 with its 8
+// vector registers too.
 constexpr std::int32_t kBlockSortsNever = kSortKernelValues + 1;
-#if defined(__x86_64__)
 constexpr std::int32_t kAvxBlockSortMinValues = 32;
-#else
-constexpr std::int32_t kAvxBlockSortMinValues = kBlockSortsNever;
-#endif
 
 // KernelSet::singleLaneMinPoints and singleLaneMaxPoints of the AVX-512
 // set: its lane kernel is faster on walks of prices up to 48 points, by 3
