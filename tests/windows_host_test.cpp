@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "host_cases.h"
 #include "stdcall_thunk.h"
+#include "window_kinds.h"
 
 namespace {
 
@@ -31,19 +34,6 @@ TEST(WindowsModule, LeavesTheMxcsrControlBitsUnchanged) {
                          c.startPosition);
         ASSERT_EQ(readMxcsr() & kMxcsrControlBits, before) << c.name;
     }
-}
-
-// A walk of prices in cents, long enough for every vector kernel's path.
-std::vector<double> centsWalk(std::size_t length) {
-    std::vector<double> walk(length);
-    std::uint32_t state = 12345;
-    long cents = 100000;
-    for (double& sample : walk) {
-        state = state * 1664525u + 1013904223u;
-        cents += static_cast<long>(state >> 27) - 16;
-        sample = static_cast<double>(cents) / 100.0;
-    }
-    return walk;
 }
 
 // Windows of the walk that reach the lane, single-lane, bracketed and
@@ -83,7 +73,8 @@ double resultWithStackOffset(std::uint32_t offset, const std::vector<double>& sa
 // 64 bytes gives the bits of the first, for windows on every kernel's path.
 TEST(WindowsModule, RunsItsKernelsFromAnyStackAlignment) {
     ASSERT_NE(exported(), nullptr);
-    const std::vector<double> walk = centsWalk(501);
+    std::mt19937_64 rng(17);
+    const std::vector<double> walk = window_kinds::centsWalk(rng, 501);
     for (const std::int32_t windowSize : kKernelWindowSizes) {
         const double first = resultWithStackOffset(0, walk, windowSize);
         for (std::uint32_t offset = kStackStep; offset < 64; offset += kStackStep) {
