@@ -115,7 +115,7 @@ namespace {
 // selection in a copy in scratch; false when it is a zero, whose sign the
 // sort decides.
 bool nonzeroMedianKeepingValues(const double* values, std::int32_t count, double* scratch,
-                         double* median) {
+                                double* median) {
     if (count <= kFewValuesMax) {
         const MiddleValues middle = middleOfFew(values, count);
         *median = count % 2 == 0 ? midpoint(middle.upper, middle.lower) : middle.lower;
