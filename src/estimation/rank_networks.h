@@ -244,42 +244,41 @@ constexpr RegisterReads registerReads(const RankNetwork& network) {
     return reads;
 }
 
-// How well a ready comparator suits being placed next: first by the live
-// values it adds, then by the later and then the earlier of its registers'
-// last writes, the later the better.
-struct PlacementPriority {
-    int liveGrowth;  // +1 per register not yet read, -1 per register it ends
-    int laterWrite;
-    int earlierWrite;
-};
-
-constexpr bool placesBefore(const PlacementPriority& a, const PlacementPriority& b) {
-    if (a.liveGrowth != b.liveGrowth) return a.liveGrowth < b.liveGrowth;
-    if (a.laterWrite != b.laterWrite) return a.laterWrite > b.laterWrite;
-    return a.earlierWrite > b.earlierWrite;
+// How well a ready comparator suits being placed next, as one number, the
+// lower the better: first by the live values it adds (+1 per register not
+// yet read, -1 per register it ends), then by the later and then the
+// earlier of its registers' last writes, the later the better, and last by
+// its low register, the lower the better.
+constexpr std::int64_t placementKey(int liveGrowth, int laterWrite, int earlierWrite,
+                                    int lowRegister) {
+    constexpr std::int64_t kWrites = kRankNetworkMaxComparators + 1;  // writtenAt's range
+    const std::int64_t growth = liveGrowth + 2;                        // in [0, 4]
+    return ((growth * kWrites + (kWrites - 1 - laterWrite)) * kWrites +
+            (kWrites - 1 - earlierWrite)) *
+               kRankNetworkMaxInputs +
+           lowRegister;
 }
 
-// Comparator c's priority, given which registers were read and when each
-// was last written (writtenAt, 0 for an input). A register ends at c when
-// no later comparator reads it and it holds no output.
-constexpr PlacementPriority placementPriority(const RankNetwork& network,
-                                              const RegisterReads& reads, int c,
-                                              const bool* read, const int* writtenAt) {
+// Comparator c's placementKey, given which registers were read and when
+// each was last written (writtenAt, 0 for an input). A register ends at c
+// when no later comparator reads it and it holds no output.
+constexpr std::int64_t placementKeyOf(const RankNetwork& network, const RegisterReads& reads,
+                                      int c, const bool* read, const int* writtenAt) {
     const Comparator& comparator = network.comparators[c];
-    // 1 for a register not read before (its value becomes live here).
-    const auto startsHere = [&](int reg) { return read[reg] ? 0 : 1; };
-    // 1 for a register whose value is dead after c.
-    const auto endsHere = [&](int reg, int next) {
-        return next == kNoComparator && reg != network.lowerOut && reg != network.upperOut ? 1
-                                                                                           : 0;
-    };
+    int liveGrowth = 0;
+    for (const int reg : {comparator.low, comparator.high}) {
+        if (!read[reg]) ++liveGrowth;  // its value becomes live here
+    }
+    const bool lowEnds = reads.nextLow[c] == kNoComparator && comparator.low != network.lowerOut &&
+                         comparator.low != network.upperOut;
+    const bool highEnds = reads.nextHigh[c] == kNoComparator &&
+                          comparator.high != network.lowerOut &&
+                          comparator.high != network.upperOut;
+    liveGrowth -= (lowEnds ? 1 : 0) + (highEnds ? 1 : 0);
     const int low = writtenAt[comparator.low];
     const int high = writtenAt[comparator.high];
-    return PlacementPriority{
-        startsHere(comparator.low) + startsHere(comparator.high) -
-            endsHere(comparator.low, reads.nextLow[c]) -
-            endsHere(comparator.high, reads.nextHigh[c]),
-        low > high ? low : high, low > high ? high : low};
+    return placementKey(liveGrowth, low > high ? low : high, low > high ? high : low,
+                        comparator.low);
 }
 
 }  // namespace rank_network_detail
@@ -288,32 +287,48 @@ constexpr PlacementPriority placementPriority(const RankNetwork& network,
 // more of them stay in registers: a comparator may be placed once every
 // earlier reader of its registers is (so every register meets its
 // comparators in the same order, and the outputs are network's, bit for
-// bit); of those, the one placesBefore prefers.
+// bit); of those, the one with the lowest placementKey.
+//
+// A comparator becomes ready when it is the next reader of both its
+// registers, which changes only for the two registers of the one just
+// placed; and while it waits, nothing placed touches its registers, so its
+// key stays as it was when it became ready. The ready ones are kept in a
+// list with their keys (at most one per register). The kernels evaluate
+// this at compile time for every window size; scanning every register and
+// recomputing every key per placement made it most of their compile time.
 constexpr RankNetwork fewLiveValuesOrder(const RankNetwork& network) {
+    using rank_network_detail::kNoComparator;
     rank_network_detail::RegisterReads reads = rank_network_detail::registerReads(network);
     int* const next = reads.first;  // per register, its next reader not yet placed
     bool read[kRankNetworkMaxInputs] = {};
     int writtenAt[kRankNetworkMaxInputs] = {};
+    int ready[kRankNetworkMaxInputs] = {};
+    std::int64_t readyKeys[kRankNetworkMaxInputs] = {};
+    int readyCount = 0;
+    const auto addIfReady = [&](int c) {
+        if (c == kNoComparator || next[network.comparators[c].low] != c ||
+            next[network.comparators[c].high] != c) {
+            return;
+        }
+        ready[readyCount] = c;
+        readyKeys[readyCount++] =
+            rank_network_detail::placementKeyOf(network, reads, c, read, writtenAt);
+    };
+    for (int reg = 0; reg < kRankNetworkMaxInputs; ++reg) {
+        if (next[reg] != kNoComparator && network.comparators[next[reg]].low == reg) {
+            addIfReady(next[reg]);
+        }
+    }
     RankNetwork ordered = network;
     for (int placed = 0; placed < network.size; ++placed) {
-        int best = rank_network_detail::kNoComparator;
-        rank_network_detail::PlacementPriority bestPriority{};
-        // A ready comparator is the next reader of both its registers, so
-        // looking at each register's next reader finds them all.
-        for (int reg = 0; reg < kRankNetworkMaxInputs; ++reg) {
-            const int c = next[reg];
-            if (c == rank_network_detail::kNoComparator || network.comparators[c].low != reg ||
-                next[network.comparators[c].high] != c) {
-                continue;
-            }
-            const rank_network_detail::PlacementPriority priority =
-                rank_network_detail::placementPriority(network, reads, c, read, writtenAt);
-            if (best == rank_network_detail::kNoComparator ||
-                rank_network_detail::placesBefore(priority, bestPriority)) {
-                best = c;
-                bestPriority = priority;
-            }
+        int bestSlot = 0;
+        for (int slot = 1; slot < readyCount; ++slot) {
+            if (readyKeys[slot] < readyKeys[bestSlot]) bestSlot = slot;
         }
+        const int best = ready[bestSlot];
+        --readyCount;
+        ready[bestSlot] = ready[readyCount];
+        readyKeys[bestSlot] = readyKeys[readyCount];
         const Comparator& chosen = network.comparators[best];
         ordered.comparators[placed] = chosen;
         read[chosen.low] = true;
@@ -322,6 +337,10 @@ constexpr RankNetwork fewLiveValuesOrder(const RankNetwork& network) {
         writtenAt[chosen.high] = placed + 1;
         next[chosen.low] = reads.nextLow[best];
         next[chosen.high] = reads.nextHigh[best];
+        // Only the two new next readers can have become ready; one that
+        // reads both registers is added once.
+        addIfReady(next[chosen.low]);
+        if (next[chosen.high] != next[chosen.low]) addIfReady(next[chosen.high]);
     }
     return ordered;
 }
