@@ -17,11 +17,16 @@ class BuildWithLibrary(build_py):
 
     def run(self):
         super().run()
-        build = os.path.join(ROOT, "build", "python")
-        subprocess.check_call([
-            "cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-            "-DKELVARA_BUILD_TESTS=OFF", "-DKELVARA_BUILD_BENCHMARKS=OFF",
-            "-DKELVARA_BUILD_EXAMPLES=OFF"], stdout=subprocess.DEVNULL)
+        # KELVARA_CMAKE_BUILD_DIR names a configured Release build of this
+        # tree to build the library in (the test run passes its own, which
+        # has built it already); without it, a build of the library alone.
+        build = os.environ.get("KELVARA_CMAKE_BUILD_DIR")
+        if not build:
+            build = os.path.join(ROOT, "build", "python")
+            subprocess.check_call([
+                "cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+                "-DKELVARA_BUILD_TESTS=OFF", "-DKELVARA_BUILD_BENCHMARKS=OFF",
+                "-DKELVARA_BUILD_EXAMPLES=OFF"], stdout=subprocess.DEVNULL)
         subprocess.check_call(["cmake", "--build", build, "--target", "kelvara_series",
                                "--parallel", os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")],
                               stdout=subprocess.DEVNULL)

@@ -1,8 +1,9 @@
 #ifndef KELVARA_TESTS_KERNEL_SETS_H
 #define KELVARA_TESTS_KERNEL_SETS_H
 
-// The kernel sets a kernel test runs through: every set of this build that
-// this machine supports, fastest first.
+// The kernel set a kernel test calls directly: the one this repetition of
+// the suite runs (kernel_set_switch.cpp), so that over the repetitions
+// every set this machine supports is tested, each once.
 
 #include <vector>
 
@@ -10,14 +11,8 @@
 
 namespace kelvara_test {
 
-inline std::vector<const kelvara::KernelSet*> supportedKernelSets() {
-    int count = 0;
-    const kelvara::KernelSet* sets = kelvara::kernelSets(&count);
-    std::vector<const kelvara::KernelSet*> supported;
-    for (int s = 0; s < count; ++s) {
-        if (sets[s].supported()) supported.push_back(&sets[s]);
-    }
-    return supported;
+inline std::vector<const kelvara::KernelSet*> kernelSetsUnderTest() {
+    return {&kelvara::chosenKernels()};
 }
 
 }  // namespace kelvara_test

@@ -196,7 +196,7 @@ std::vector<double> laneWindow(std::mt19937_64& rng, std::size_t n, int shape) {
 // signs; beyond, a zero median is flagged for the caller instead.
 TEST(LaneMedians, EveryKernelSetGivesTheSortedMediansAndFlagsZeros) {
     std::mt19937_64 rng(21);
-    for (const kelvara::KernelSet* set : supportedKernelSets()) {
+    for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
         for (std::size_t n = 2; n <= static_cast<std::size_t>(kelvara::kLaneMaxPoints); ++n) {
             for (int shape = 0; shape < 5; ++shape) {
                 const auto window = laneWindow(rng, n, shape);

@@ -46,7 +46,7 @@ std::vector<double> replacedPlainly(std::vector<double> values, double gone, dou
 TEST(OrderedReplace, EveryKernelSetKeepsTheOrder) {
     std::mt19937_64 rng(5);
     constexpr std::int32_t kRows = 3;
-    for (const kelvara::KernelSet* set : supportedKernelSets()) {
+    for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
         for (std::int32_t count = 1; count <= 140; count += (count < 40 ? 1 : 13)) {
             const auto size = static_cast<std::size_t>(count);
             const std::int32_t stride = kelvara::orderedReplacePadded(count) + 2;

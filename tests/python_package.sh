@@ -2,13 +2,15 @@
 # The Python package as a user installs it: a fresh virtual environment
 # over Debian's Python and its NumPy, SciPy and pytest, pip install of the
 # source tree (no index), then the package's tests against the one-call
-# module.
-#   usage: python_package.sh SOURCE WORK MODULE
+# module. The package's build of the series library runs in BUILD, the
+# test run's own build of it, where it is already up to date.
+#   usage: python_package.sh SOURCE WORK MODULE BUILD
 set -eu
-source=$1 work=$2 module=$3
+source=$1 work=$2 module=$3 build=$4
 rm -rf "$work"
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
-"$work/venv/bin/pip" install --quiet --no-index --no-build-isolation "$source"
+KELVARA_CMAKE_BUILD_DIR=$build "$work/venv/bin/pip" install --quiet --no-index \
+    --no-build-isolation "$source"
 cd "$work"
 installed=$("$work/venv/bin/python" -c "import kelvara; print(kelvara.__file__)")
 case "$installed" in

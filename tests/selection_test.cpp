@@ -180,7 +180,7 @@ TEST(PointSlopesCountingKernels, MatchThePlainQuotients) {
     window[5] = window[9];
     window[40] = -0.0;
     const kelvara::Bracket bracket{-3.25, 0.0};
-    for (const kelvara::KernelSet* set : supportedKernelSets()) {
+    for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
         for (std::int32_t n = 1; n <= 80; ++n) {
             for (std::int32_t j = 0; j < n; ++j) {
                 std::vector<double> slopes(80, kNaN);
@@ -247,7 +247,7 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
             return (window[static_cast<std::size_t>(l)] - window[static_cast<std::size_t>(j)]) /
                    static_cast<double>(j - l);
         };
-        for (const kelvara::KernelSet* set : supportedKernelSets()) {
+        for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
             for (std::int32_t n = 4; n <= 201; n += n < 80 ? 1 : 121) {
                 const double slope = slopeOf(0, n - 1);
                 const double other = slopeOf(1, n / 2);
@@ -359,7 +359,7 @@ TEST(PointSlopesInsideKernels, KeepThePlainQuotientsInsideInOrder) {
     window[40] = -0.0;
     const double low = -3.25;
     const double high = 4.0;
-    for (const kelvara::KernelSet* set : supportedKernelSets()) {
+    for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
         for (std::int32_t n = 1; n <= 80; ++n) {
             for (std::int32_t j = 0; j < n; ++j) {
                 std::vector<double> slopes(81, kNaN);
@@ -428,7 +428,7 @@ TEST(PointSlopesInsideKernels, SinglePrecisionKeepsWhatExactDivisionKeeps) {
                 kelvara::SingleSlopeCountBounds bounds{};
                 if (!kelvara::singleSlopeCountBounds(bracket, shift, &bounds)) continue;
                 const double aboveHigh = std::nextafter(bracket.high, kInf);
-                for (const kelvara::KernelSet* set : supportedKernelSets()) {
+                for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
                     for (std::int32_t j = 0; j < n; ++j) {
                         std::vector<double> slopes(static_cast<std::size_t>(n), kNaN);
                         const kelvara::InsideSlopes got = set->pointSlopesInsideSingle(

@@ -64,7 +64,7 @@ std::vector<float> floatWindow(std::mt19937_64& rng, std::size_t n, int shape) {
 // fixed, so values are compared, not bits).
 TEST(SingleLaneMiddles, EveryKernelSetGivesTheMiddlesOfTheSortedQuotients) {
     std::mt19937_64 rng(29);
-    for (const kelvara::KernelSet* set : supportedKernelSets()) {
+    for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
         for (std::size_t n = kelvara::kSingleLaneMinPoints;
              n <= static_cast<std::size_t>(set->singleLaneMaxPoints); ++n) {
             for (int shape = 0; shape < 5; ++shape) {

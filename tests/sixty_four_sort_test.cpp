@@ -27,7 +27,7 @@ TEST(SixtyFourSort, EveryKernelSetSortsAsStdSort) {
                  {kelvara::kShortSortKernelValues, &kelvara::KernelSet::sortThirtyTwo}};
     for (const auto& sort : sorts) {
         const auto size = static_cast<std::size_t>(sort.values);
-        for (const kelvara::KernelSet* set : supportedKernelSets()) {
+        for (const kelvara::KernelSet* set : kernelSetsUnderTest()) {
             std::mt19937_64 rng(11);
             for (int trial = 0; trial < 3000; ++trial) {
                 std::vector<double> values(size);

@@ -265,10 +265,8 @@ constexpr std::int64_t placementKey(int liveGrowth, int laterWrite, int earlierW
 constexpr std::int64_t placementKeyOf(const RankNetwork& network, const RegisterReads& reads,
                                       int c, const bool* read, const int* writtenAt) {
     const Comparator& comparator = network.comparators[c];
-    int liveGrowth = 0;
-    for (const int reg : {comparator.low, comparator.high}) {
-        if (!read[reg]) ++liveGrowth;  // its value becomes live here
-    }
+    // A register not read before: its value becomes live here.
+    int liveGrowth = (read[comparator.low] ? 0 : 1) + (read[comparator.high] ? 0 : 1);
     const bool lowEnds = reads.nextLow[c] == kNoComparator && comparator.low != network.lowerOut &&
                          comparator.low != network.upperOut;
     const bool highEnds = reads.nextHigh[c] == kNoComparator &&
