@@ -35,15 +35,19 @@ function(kelvara_module_code_flags target)
 endfunction()
 
 # The kernel files: their lane kernels are thousands of unrolled
-# compare-exchanges in large straight-line functions; instrumented by the
-# sanitizers they take many minutes to compile. The kernels touch memory
-# only to read the window and store medians or slopes, which memcheck checks
-# in the native build and the tests compare bit for bit.
+# compare-exchanges in large straight-line functions. Instrumented by the
+# sanitizers they take many minutes to compile, so the sanitizer build
+# compiles them plain, and quickly (-O1, no debug information): there they
+# only serve the instrumented code around them. Their own accesses are
+# checked by the guard-page test (tests/guard_pages_test.cpp) for every
+# kernel set, and by memcheck for the sets valgrind runs (not AVX-512);
+# their results by the tests' bit-for-bit comparisons in every preset.
 # Their networks for the largest windows are built at compile time in more
 # steps than clang's default limit allows.
 function(kelvara_lane_kernel_flags)
     if(KELVARA_SANITIZE)
-        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all)
+        set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
+            -fno-sanitize=all -O1 -g0)
     endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fconstexpr-steps=268435456)
