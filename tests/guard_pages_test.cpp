@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -84,15 +85,17 @@ struct GuardedBlocks {
     GuardedSide side = GuardedSide::kEnd;
     std::map<void*, GuardedMapping> mappings;
 
-    void* allocate(std::size_t bytes) {
+    // A block of bytes aligned to alignment (a power of two): against the
+    // guard page at its end, but for the bytes that round it up to that.
+    void* allocate(std::size_t bytes, std::size_t alignment) {
         const std::size_t page = pageSize();
-        const std::size_t dataPages = bytes == 0 ? 1 : (bytes + page - 1) / page;
+        const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+        const std::size_t dataPages = rounded == 0 ? 1 : (rounded + page - 1) / page;
         const GuardedMapping mapping = mapGuarded(dataPages);
         if (mapping.base == nullptr) return nullptr;
         unsigned char* const first = mapping.base + page;
-        // Blocks of doubles: the end keeps their 8-byte alignment.
         unsigned char* const block =
-            side == GuardedSide::kStart ? first : first + dataPages * page - bytes;
+            side == GuardedSide::kStart ? first : first + dataPages * page - rounded;
         mappings.emplace(block, mapping);
         return block;
     }
@@ -107,8 +110,9 @@ struct GuardedBlocks {
 
 GuardedBlocks guardedBlocks;
 
+// As the platform's heap aligns its blocks: for any type.
 const kelvara::Heap kGuardedHeap = {
-    [](std::size_t bytes) { return guardedBlocks.allocate(bytes); },
+    [](std::size_t bytes) { return guardedBlocks.allocate(bytes, alignof(std::max_align_t)); },
     [](void* block) { guardedBlocks.release(block); },
 };
 
@@ -116,9 +120,11 @@ const kelvara::Heap kGuardedHeap = {
 double guardedEstimate(const std::vector<double>& window, GuardedSide side) {
     guardedBlocks.side = side;
     const std::size_t bytes = window.size() * sizeof(double);
-    auto* samples = static_cast<double*>(guardedBlocks.allocate(bytes));
-    auto* slopes = static_cast<double*>(guardedBlocks.allocate(bytes));
-    auto* pointMedians = static_cast<double*>(guardedBlocks.allocate(bytes));
+    // The export's three blocks hold doubles alone: a double's alignment
+    // puts their ends right at the guard page.
+    auto* samples = static_cast<double*>(guardedBlocks.allocate(bytes, alignof(double)));
+    auto* slopes = static_cast<double*>(guardedBlocks.allocate(bytes, alignof(double)));
+    auto* pointMedians = static_cast<double*>(guardedBlocks.allocate(bytes, alignof(double)));
     std::copy(window.begin(), window.end(), samples);
     const double result = kelvara::repeatedMedianSlope(
         samples, static_cast<std::int32_t>(window.size()), slopes, pointMedians, kGuardedHeap);

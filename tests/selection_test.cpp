@@ -262,6 +262,7 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
                 };
                 const auto [smallest, largest] =
                     std::minmax_element(window.begin(), window.begin() + n);
+                const double spread = *largest - *smallest;
                 for (const kelvara::Bracket& bracket : brackets) {
                     kelvara::SingleSlopeCountBounds single{};
                     const bool inSingle =
@@ -271,7 +272,7 @@ TEST(WindowSlopesOutsideKernels, CountOnlySlopesSurelyOutside) {
                     const auto near = [&](double s, double bound) {
                         const double margin =
                             inSingle ? 0x1p-20 * std::fabs(bound) +
-                                           0x1p-21 * (*largest - *smallest) + 0x1p-130
+                                           0x1p-21 * spread + 0x1p-130
                                      : 0x1p-40 * std::fabs(bound) + 0x1p-1000;
                         return std::fabs(s - bound) <= margin;
                     };
