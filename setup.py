@@ -1,6 +1,7 @@
 """Builds the series library with CMake and bundles it in the kelvara package."""
 
 import os
+import re
 import shutil
 import subprocess
 
@@ -10,6 +11,15 @@ from setuptools.dist import Distribution
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
 LIBRARY = "libkelvara_series.so"
+
+
+def header_version():
+    """MAJOR.MINOR.PATCH from include/kelvara.h, where the version is set alone."""
+    with open(os.path.join(ROOT, "include", "kelvara.h"), encoding="utf-8") as header:
+        text = header.read()
+    numbers = [re.search(rf"#define KELVARA_VERSION_{part} (\d+)", text).group(1)
+               for part in ("MAJOR", "MINOR", "PATCH")]
+    return ".".join(numbers)
 
 
 class BuildWithLibrary(build_py):
@@ -30,8 +40,10 @@ class BuildWithLibrary(build_py):
         subprocess.check_call(["cmake", "--build", build, "--target", "kelvara_series",
                                "--parallel", os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")],
                               stdout=subprocess.DEVNULL)
-        target = os.path.join(self.build_lib, "kelvara", LIBRARY)
-        shutil.copyfile(os.path.join(build, "series", LIBRARY), target)
+        package = os.path.join(self.build_lib, "kelvara")
+        shutil.copyfile(os.path.join(build, "series", LIBRARY), os.path.join(package, LIBRARY))
+        with open(os.path.join(package, "_version.py"), "w", encoding="utf-8") as version:
+            version.write(f'__version__ = "{header_version()}"\n')
 
 
 class NativeDistribution(Distribution):
@@ -41,4 +53,5 @@ class NativeDistribution(Distribution):
         return True
 
 
-setup(cmdclass={"build_py": BuildWithLibrary}, distclass=NativeDistribution)
+setup(version=header_version(), cmdclass={"build_py": BuildWithLibrary},
+      distclass=NativeDistribution)
