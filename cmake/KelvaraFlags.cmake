@@ -140,8 +140,7 @@ endif()
 # runtime (no MinGW DLLs beside it) and sits next to Kelvara.dll, where
 # LoadLibrary finds it as it would for a host.
 function(kelvara_host_program target)
-    target_include_directories(${target} PRIVATE
-        ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/examples)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
     target_compile_options(${target} PRIVATE ${KELVARA_WARNINGS})
     add_dependencies(${target} kelvara)
     if(WIN32)

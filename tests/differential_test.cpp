@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <random>
 
@@ -17,20 +16,10 @@
 namespace {
 
 using namespace kelvara_test;
-
-using Generator = std::function<std::vector<double>(std::mt19937_64&, std::size_t)>;
-
-struct Family {
-    const char* name;
-    Generator generate;
-};
+using window_kinds::randomIndex;
 
 double uniform(std::mt19937_64& rng, double low, double high) {
     return std::uniform_real_distribution<double>(low, high)(rng);
-}
-
-std::size_t index(std::mt19937_64& rng, std::size_t n) {
-    return static_cast<std::size_t>(rng() % n);
 }
 
 // Prices rounded to cents: many tied slopes, zero slopes in flat stretches.
@@ -41,7 +30,7 @@ std::vector<double> centsWalk(std::mt19937_64& rng, std::size_t n) {
 std::vector<double> fewLevels(std::mt19937_64& rng, std::size_t n) {
     const double levels[] = {-1.5, -0.0, 0.0, 2.0, 2.0, 7.25};
     std::vector<double> window(n);
-    for (auto& v : window) v = levels[index(rng, std::size(levels))];
+    for (auto& v : window) v = levels[randomIndex(rng, std::size(levels))];
     return window;
 }
 
@@ -63,7 +52,7 @@ std::vector<double> lineWithOutliers(std::mt19937_64& rng, std::size_t n) {
         window[p] = 500.0 - slope * static_cast<double>(p);
     }
     for (std::size_t k = 0; k < 1 + n / 10; ++k) {
-        window[index(rng, n)] = uniform(rng, -1e6, 1e6);
+        window[randomIndex(rng, n)] = uniform(rng, -1e6, 1e6);
     }
     return window;
 }
@@ -76,7 +65,7 @@ std::vector<double> roundedLineWithOutliers(std::mt19937_64& rng, std::size_t n)
     std::vector<double> window(n);
     for (std::size_t p = 0; p < n; ++p) window[p] = 3.7 - 0.1 * static_cast<double>(p);
     for (std::size_t k = 0; k < 1 + n / 20; ++k) {
-        window[index(rng, n)] = static_cast<double>(rng() % 1000) / 7.0;
+        window[randomIndex(rng, n)] = static_cast<double>(rng() % 1000) / 7.0;
     }
     return window;
 }
@@ -106,9 +95,9 @@ std::vector<double> tinyValues(std::mt19937_64& rng, std::size_t n) {
 std::vector<double> withSpecials(std::mt19937_64& rng, std::size_t n) {
     const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, kMax, -kMax};
     auto window = centsWalk(rng, n);
-    const std::size_t count = 1 + index(rng, 3);
+    const std::size_t count = 1 + randomIndex(rng, 3);
     for (std::size_t k = 0; k < count; ++k) {
-        window[index(rng, n)] = specials[index(rng, std::size(specials))];
+        window[randomIndex(rng, n)] = specials[randomIndex(rng, std::size(specials))];
     }
     return window;
 }
@@ -151,7 +140,7 @@ std::vector<double> noisyIntegerLine(std::mt19937_64& rng, std::size_t n) {
         window[p] = std::round(1e5 - slope * static_cast<double>(p) + uniform(rng, -300, 300));
     }
     for (std::size_t k = 0; k < 1 + n / 50; ++k) {
-        window[index(rng, n)] = std::round(uniform(rng, -1e7, 1e7));
+        window[randomIndex(rng, n)] = std::round(uniform(rng, -1e7, 1e7));
     }
     return window;
 }
@@ -163,7 +152,7 @@ std::vector<double> integerLineWithOutliers(std::mt19937_64& rng, std::size_t n)
     std::vector<double> window(n);
     for (std::size_t p = 0; p < n; ++p) window[p] = 1e6 - slope * static_cast<double>(p);
     for (std::size_t k = 0; k < 1 + n / 40; ++k) {
-        window[index(rng, n)] = std::round(uniform(rng, -1e8, 1e8));
+        window[randomIndex(rng, n)] = std::round(uniform(rng, -1e8, 1e8));
     }
     return window;
 }
@@ -175,7 +164,7 @@ std::vector<double> uniformNoise(std::mt19937_64& rng, std::size_t n) {
     return window;
 }
 
-const Family kComparableFamilies[] = {
+const WindowKind kComparableFamilies[] = {
     {"returns around zero", window_kinds::returnsAroundZero},
     {"binade-crossing walk", window_kinds::binadeCrossingWalk},
     {"three price levels", window_kinds::threePriceLevels},
@@ -200,7 +189,7 @@ constexpr std::size_t kLargeWindows[] = {2047, 2048, 3001};
 constexpr std::size_t kComparableLargeWindows[] = {3000, 4097};
 #endif
 
-const Family kFamilies[] = {
+const WindowKind kFamilies[] = {
     {"cents walk", centsWalk},
     {"few levels with signed zeros", fewLevels},
     {"constant stretches", constantStretches},
@@ -224,8 +213,8 @@ void expectSameAsReference(const std::vector<double>& window,
 std::size_t windowSize(std::mt19937_64& rng, std::size_t largest) {
     // Mostly small and medium windows, where the branches are densest.
     const std::size_t bands[] = {12, 64, 300, largest};
-    const std::size_t band = bands[index(rng, std::size(bands))];
-    return 2 + index(rng, band - 1);
+    const std::size_t band = bands[randomIndex(rng, std::size(bands))];
+    return 2 + randomIndex(rng, band - 1);
 }
 
 TEST(Differential, MatchesTheReferenceOnGeneratedWindows) {
@@ -374,14 +363,14 @@ std::vector<double> lineBelowFloatResolution(std::mt19937_64& rng, std::size_t n
     std::vector<double> window(n);
     for (std::size_t i = 0; i < n; ++i) {
         window[i] = 1000.0 + 0.001 * static_cast<double>(i) +
-                    std::ldexp(static_cast<double>(index(rng, 2001)) - 1000.0, -40);
+                    std::ldexp(static_cast<double>(randomIndex(rng, 2001)) - 1000.0, -40);
     }
     return window;
 }
 
 std::vector<double> slopesUlpsApart(std::mt19937_64& rng, std::size_t n) {
     std::vector<double> window(n);
-    const double step = 0.1 + 0.01 * static_cast<double>(index(rng, 10));
+    const double step = 0.1 + 0.01 * static_cast<double>(randomIndex(rng, 10));
     for (std::size_t i = 0; i < n; ++i) window[i] = static_cast<double>(i) * step;
     return window;
 }
@@ -396,7 +385,7 @@ std::vector<double> tinyTrendOnLevels(std::mt19937_64& rng, std::size_t n) {
     std::vector<double> window(n);
     for (std::size_t i = 0; i < n; ++i) {
         window[i] = 100.0 + 1e-9 * static_cast<double>(i) +
-                    0.01 * static_cast<double>(index(rng, 3));
+                    0.01 * static_cast<double>(randomIndex(rng, 3));
     }
     return window;
 }
@@ -409,7 +398,7 @@ std::vector<double> scaledWalk(std::mt19937_64& rng, std::size_t n, int exponent
 }
 
 TEST(Differential, MatchesTheReferenceWhereFloatQuotientsBlur) {
-    const Family blurred[] = {
+    const WindowKind blurred[] = {
         {"line below float resolution", lineBelowFloatResolution},
         {"slopes ulps apart", slopesUlpsApart},
         {"walk far from zero", walkFarFromZero},
