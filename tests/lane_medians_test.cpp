@@ -39,6 +39,7 @@ void applyNetwork(const kelvara::RankNetwork& network, std::vector<double>* valu
 // every pattern up to 16 inputs, a sample of them up to the largest window
 // a network is run on (fewer past 64 inputs, whose networks are larger).
 TEST(PointMedianNetwork, FindsBothMiddleRanksOfEveryZeroOneInput) {
+    if (!firstKernelSetRepetition()) GTEST_SKIP() << "builds networks, calls no kernel";
     std::mt19937_64 rng(13);
     for (int n = 2; n <= kelvara::kSingleLaneMaxPoints; ++n) {
         const kelvara::RankNetwork network = kelvara::pointMedianNetwork(n);
@@ -85,6 +86,7 @@ std::vector<std::vector<std::pair<int, int>>> readersByRegister(
 // each register's readers unchanged, the same outputs, and bit for bit the
 // same registers on inputs with ties, zeros of both signs and infinities.
 TEST(FewLiveValuesOrder, KeepsEveryRegistersComparatorsAndValues) {
+    if (!firstKernelSetRepetition()) GTEST_SKIP() << "builds networks, calls no kernel";
     std::mt19937_64 rng(17);
     const double pool[] = {-kInf, -2.5, -1.0, -0.0, 0.0, 0.5, 1.0, 3.0, kInf};
     for (int n = 2; n <= kelvara::kSingleLaneMaxPoints; ++n) {
@@ -115,6 +117,7 @@ TEST(FewLiveValuesOrder, KeepsEveryRegistersComparatorsAndValues) {
 // the first that reads it (or at the start), and keeps the network's
 // comparators in their order.
 TEST(InputSchedule, ComputesEachInputOnceAndBeforeItsFirstRead) {
+    if (!firstKernelSetRepetition()) GTEST_SKIP() << "builds networks, calls no kernel";
     const int lead = 24;
     const int spacing = 4;
     for (int n = 2; n <= kelvara::kSingleLaneMaxPoints; ++n) {

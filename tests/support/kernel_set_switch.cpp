@@ -21,10 +21,13 @@
 #include <vector>
 
 #include "estimation/kernel_choice.h"
+#include "kernel_sets.h"
 
 namespace {
 
 constexpr int kSkippedExitCode = 77;
+
+int repetition = 0;
 
 const kelvara::KernelSet* kernelSetNamed(const char* name) {
     int count = 0;
@@ -69,6 +72,7 @@ public:
         : sets_(std::move(sets)) {}
 
     void OnTestIterationStart(const ::testing::UnitTest& /*unitTest*/, int iteration) override {
+        repetition = iteration;
         const kelvara::KernelSet& set = *sets_[static_cast<std::size_t>(iteration) % sets_.size()];
         kelvara::forceKernelSetForTesting(set);
         std::printf("[ kernels  ] %s\n", set.name);
@@ -79,6 +83,8 @@ private:
 };
 
 }  // namespace
+
+bool kelvara_test::firstKernelSetRepetition() { return repetition == 0; }
 
 // The program's main: gtest's own, with the switch installed once gtest has
 // read its flags; a --gtest_repeat on the command line has the last word.

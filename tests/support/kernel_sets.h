@@ -15,6 +15,10 @@ inline std::vector<const kelvara::KernelSet*> kernelSetsUnderTest() {
     return {&kelvara::chosenKernels()};
 }
 
+// Whether this is the suite's first repetition, or its only one: a test
+// that calls no kernel need run there alone.
+bool firstKernelSetRepetition();
+
 }  // namespace kelvara_test
 
 #endif
