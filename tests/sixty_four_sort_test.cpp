@@ -22,7 +22,7 @@ using namespace kelvara_test;
 TEST(SixtyFourSort, EveryKernelSetSortsAsStdSort) {
     const struct {
         std::int32_t values;
-        kelvara::SixtyFourSortKernel kelvara::KernelSet::*kernel;
+        void (kelvara::KernelSet::*kernel)(double* values) const;
     } sorts[] = {{kelvara::kSortKernelValues, &kelvara::KernelSet::sortSixtyFour},
                  {kelvara::kShortSortKernelValues, &kelvara::KernelSet::sortThirtyTwo}};
     for (const auto& sort : sorts) {
