@@ -7,7 +7,7 @@
 #include <cpuid.h>
 
 #include "estimation/kernels/instruction_sets.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 
 namespace kelvara {
 namespace {

@@ -7,7 +7,7 @@
 #include "estimation/large_window.h"
 #include "estimation/short_window.h"
 #include "estimation/single_lane_bracket.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/window_class.h"
 
 // The one place that chooses how a window's repeated median is found. Every

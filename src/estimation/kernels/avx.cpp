@@ -8,12 +8,12 @@
 #include <limits>
 #include <utility>
 
+#include "estimation/block_sorts.h"
 #include "estimation/lane_medians.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/rank_networks.h"
 #include "estimation/short_window.h"
-#include "estimation/single_lane_middles.h"
-#include "estimation/sixty_four_sort.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
 #include "estimation/sort_steps.h"
@@ -30,11 +30,11 @@
 #include <immintrin.h>
 
 #include "estimation/kernels/avx_bitonic_sort.h"
+#include "estimation/kernels/bracket_slope_counting.h"
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/kernels/ordered_replacing.h"
+#include "estimation/kernels/ordered_replace_pass.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/single_lane_middles.h"
-#include "estimation/kernels/slopes_counting.h"
 #include "estimation/kernels/slopes_inside_single.h"
 
 namespace kelvara {

@@ -17,7 +17,7 @@
 
 #include "estimation/lane_medians.h"
 #include "estimation/rank_networks.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/sort_steps.h"
 
 // Everything below, the kernel templates included, is compiled for

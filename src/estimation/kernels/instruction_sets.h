@@ -8,8 +8,8 @@
 // chosen set's kernels through its plain functions.
 //
 // Every kernel is a template over a Lanes type (lane_median_groups.h,
-// short_window_groups.h, single_lane_middles.h, slopes_counting.h,
-// slopes_inside_single.h, ordered_replacing.h), one per instruction set,
+// short_window_groups.h, single_lane_middles.h, bracket_slope_counting.h,
+// slopes_inside_single.h, ordered_replace_pass.h), one per instruction set,
 // defined and instantiated in that set's file and compiled for it; the 64-
 // and 32-value sorts take the AVX one alone (avx_bitonic_sort.h), as they
 // also move values within a register. A Lanes type has

@@ -29,7 +29,7 @@ KELVARA_KERNEL(PointMask, laneMedians,
 // fl(fl(values[j] - values[l]) * fl(1 / (l - j))), l != j (the same value
 // for an odd count). values holds the samples as the single-precision
 // counting pass compares them: shifted, rounded, finite and at most 2^100
-// in magnitude. 0 <= begin < end <= n (single_lane_middles.h).
+// in magnitude. 0 <= begin < end <= n (single_lane_limits.h).
 KELVARA_KERNEL(void, singleLaneMiddles,
                (const float* values, std::int32_t n, std::int32_t begin, std::int32_t end,
                 float* lower, float* upper),
@@ -111,7 +111,7 @@ KELVARA_KERNEL(void, replaceOrdered,
 
 // Sorts values[0, kSortKernelValues), which hold no NaN, ascending. Zeros
 // of opposite signs compare equal and may end in either order
-// (sixty_four_sort.h).
+// (block_sorts.h).
 KELVARA_KERNEL(void, sortSixtyFour, (double* values), (values))
 
 // The same for values[0, kShortSortKernelValues).

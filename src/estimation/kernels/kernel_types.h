@@ -81,7 +81,7 @@ struct OrderedRows {
     std::int32_t count;
 };
 
-// The blocks the sorts sort whole (sixty_four_sort.h).
+// The blocks the sorts sort whole (block_sorts.h).
 constexpr std::int32_t kSortKernelValues = 64;
 constexpr std::int32_t kShortSortKernelValues = 32;
 

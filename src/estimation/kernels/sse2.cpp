@@ -3,11 +3,11 @@
 
 #include <emmintrin.h>
 
+#include "estimation/kernels/bracket_slope_counting.h"
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/kernels/ordered_replacing.h"
+#include "estimation/kernels/ordered_replace_pass.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/single_lane_middles.h"
-#include "estimation/kernels/slopes_counting.h"
 #include "estimation/kernels/slopes_inside_single.h"
 #include "estimation/sort_by_network.h"
 

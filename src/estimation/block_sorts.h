@@ -1,5 +1,5 @@
-#ifndef KELVARA_ESTIMATION_SIXTY_FOUR_SORT_H
-#define KELVARA_ESTIMATION_SIXTY_FOUR_SORT_H
+#ifndef KELVARA_ESTIMATION_BLOCK_SORTS_H
+#define KELVARA_ESTIMATION_BLOCK_SORTS_H
 
 // Sorting 64 or 32 doubles at once, the blocks the series library sorts
 // whole. Two kernels per instruction set, sortSixtyFour and sortThirtyTwo

@@ -1,6 +1,9 @@
-#ifndef KELVARA_ESTIMATION_SINGLE_LANE_MIDDLES_H
-#define KELVARA_ESTIMATION_SINGLE_LANE_MIDDLES_H
+#ifndef KELVARA_ESTIMATION_SINGLE_LANE_LIMITS_H
+#define KELVARA_ESTIMATION_SINGLE_LANE_LIMITS_H
 
+// The window sizes the single-lane middles kernel (its code in
+// kernels/single_lane_middles.h) takes, and what it computes.
+//
 // Every point's middle float quotients, one SIMD lane per point: the lane
 // kernel's network (lane_medians.h) run on the quotients the
 // single-precision counting pass compares (slope_kernels.h), twice the
