@@ -10,7 +10,7 @@
 
 #include "estimation/kernel_choice.h"
 #include "estimation/rank_networks.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/sort.h"
 #include "estimation/window_class.h"

@@ -4,9 +4,9 @@
 // ones through the estimator), including its extra block.
 
 #include "estimation/exact_slope_compare.h"
+#include "estimation/exact_slope_counting.h"
 #include "estimation/large_window.h"
 #include "estimation/repeated_median.h"
-#include "estimation/slope_counting.h"
 
 #include <gtest/gtest.h>
 

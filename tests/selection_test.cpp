@@ -1,4 +1,5 @@
 #include "estimation/selection.h"
+#include "estimation/slope_kernels.h"
 
 #include <gtest/gtest.h>
 

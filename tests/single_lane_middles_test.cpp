@@ -1,4 +1,4 @@
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "estimation/block_sorts.h"
 #include "estimation/kernel_choice.h"
-#include "estimation/sixty_four_sort.h"
 #include "estimation/sort_by_network.h"
 
 namespace kelvara {

@@ -4,7 +4,7 @@
 // Sorting of up to 128 slopes without NaN, with no branch on the data: up
 // to 24 through the folded Batcher network of the next multiple of 8
 // inputs, up to 32 and 64 by the sort kernels of those sizes
-// (sixty_four_sort.h), more as two halves of 64 by that kernel, then one
+// (block_sorts.h), more as two halves of 64 by that kernel, then one
 // branch-free merge; places past the values are padded with +infinity.
 // Values that compare equal (+0.0 and -0.0) may end in either order.
 

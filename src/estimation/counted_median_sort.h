@@ -10,7 +10,7 @@
 // middle (sort_to_middle.h) over handles that stand for the points. It
 // needs the medians' order, not their values: a partition compares every
 // element of its range with one pivot value v, and two counting passes
-// (slope_counting.h), at v and at the next threshold above it, tell for
+// (exact_slope_counting.h), at v and at the next threshold above it, tell for
 // nearly every point whether its median is below, equal to or above v.
 // What the caller knows already (the medians it computed, which points lie
 // below or above its bounds) decides many comparisons without either. Only
@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "estimation/slope_counting.h"
+#include "estimation/exact_slope_counting.h"
 
 namespace kelvara {
 

@@ -7,6 +7,7 @@
 #include <cpuid.h>
 
 #include "estimation/kernels/instruction_sets.h"
+#include "estimation/single_lane_limits.h"
 
 namespace kelvara {
 namespace {
@@ -63,21 +64,12 @@ constexpr std::int32_t kAvx512SingleLaneMinPoints = 49;
 constexpr std::int32_t kAvx512SingleLaneMaxPoints = kSingleLaneMaxPoints;
 
 const KernelSet kKernelSets[] = {
-    {"avx512", processorRunsAvx512, pointSlopesCountingAvx, pointSlopesInsideAvx,
-     pointSlopesInsideSingleAvx,
-     windowSlopesOutsideAvx, laneMediansAvx512, singleLaneMiddlesAvx512, shortWindowMediansAvx,
-     shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx,
-     kAvxBlockSortMinValues, kAvx512SingleLaneMinPoints, kAvx512SingleLaneMaxPoints},
-    {"avx", processorRunsAvx, pointSlopesCountingAvx, pointSlopesInsideAvx,
-     pointSlopesInsideSingleAvx,
-     windowSlopesOutsideAvx, laneMediansAvx, singleLaneMiddlesAvx, shortWindowMediansAvx,
-     shortSortMiddleAvx, replaceOrderedAvx, sortSixtyFourAvx, sortThirtyTwoAvx,
-     kAvxBlockSortMinValues, kSingleLaneMinPoints, kSingleLaneNarrowSetMaxPoints},
-    {"sse2", alwaysSupported, pointSlopesCountingSse2, pointSlopesInsideSse2,
-     pointSlopesInsideSingleSse2,
-     windowSlopesOutsideSse2, laneMediansSse2, singleLaneMiddlesSse2, shortWindowMediansSse2,
-     shortSortMiddleSse2, replaceOrderedSse2, sortSixtyFourSse2, sortThirtyTwoSse2,
-     kBlockSortsNever, kSingleLaneMinPoints, kSingleLaneNarrowSetMaxPoints},
+    {"avx512", processorRunsAvx512, &kAvx512Kernels, kAvxBlockSortMinValues,
+     kAvx512SingleLaneMinPoints, kAvx512SingleLaneMaxPoints},
+    {"avx", processorRunsAvx, &kAvxKernels, kAvxBlockSortMinValues, kSingleLaneMinPoints,
+     kSingleLaneNarrowSetMaxPoints},
+    {"sse2", alwaysSupported, &kSse2Kernels, kBlockSortsNever, kSingleLaneMinPoints,
+     kSingleLaneNarrowSetMaxPoints},
 };
 constexpr int kKernelSetCount = sizeof(kKernelSets) / sizeof(kKernelSets[0]);
 

@@ -18,50 +18,11 @@
 // to decide: for up to 8 points the kernel finds it from the slopes' order
 // (the sort of 7 or fewer values is an insertion sort, which keeps equal
 // values in order); for larger windows such points are reported and left
-// to the caller. One kernel per instruction set (kernels/); kernel_choice.h
-// calls the chosen one.
+// to the caller. One kernel per instruction set, laneMedians
+// (kernels/kernel_list.h gives its contract); kernel_choice.h calls the
+// chosen set's.
 
-#include <algorithm>
-#include <cstdint>
-#include <iterator>
-
-namespace kelvara {
-
-// Largest window handled one lane per point: up to here the lanes are
-// faster than the bracketed path, which takes over at the next size at
-// about the same speed.
-constexpr std::int32_t kLaneMaxPoints = 96;
-
-// Points of a window of up to kLaneMaxPoints: point j is bit j % 64 of
-// words[j / 64].
-struct PointMask {
-    static constexpr std::int32_t kWords = (kLaneMaxPoints + 63) / 64;
-    std::uint64_t words[kWords];
-
-    bool any() const {
-        return std::any_of(std::begin(words), std::end(words),
-                           [](std::uint64_t word) { return word != 0; });
-    }
-    bool has(std::int32_t j) const { return ((words[j / 64] >> (j % 64)) & 1u) != 0; }
-    // Marks point first + i for every bit i of bits, 0 <= first; no bit
-    // names a point past kLaneMaxPoints.
-    void mark(std::int32_t first, std::uint64_t bits) {
-        const std::int32_t word = first / 64;
-        const std::int32_t offset = first % 64;
-        words[word] |= bits << offset;
-        if (offset != 0 && word + 1 < kWords) words[word + 1] |= bits >> (64 - offset);
-    }
-};
-
-// Stores in pointMedians[0, n) the median of every point's n - 1 slopes,
-// for a window of 2 <= n <= kLaneMaxPoints samples that are finite below
-// 2^1021 in magnitude or infinite, at most one of each infinity (so no slope
-// is NaN). Returns the points whose median is a zero (both middle values
-// zero, for an even count) of a window of more than 8 points:
-// pointMedians[j] is then not the sort's and must be recomputed.
-using LaneMediansKernel = PointMask (*)(const double* window, std::int32_t n,
-                                        double* pointMedians);
-
-}  // namespace kelvara
+// kLaneMaxPoints and PointMask, which the kernel returns.
+#include "estimation/kernels/kernel_types.h"
 
 #endif

@@ -6,10 +6,10 @@
 
 #include "estimation/counted_median_sort.h"
 #include "estimation/exact_slope_compare.h"
+#include "estimation/exact_slope_counting.h"
 #include "estimation/kernel_choice.h"
 #include "estimation/selection.h"
 #include "estimation/slope_arithmetic.h"
-#include "estimation/slope_counting.h"
 #include "estimation/sort.h"
 #include "estimation/square_root.h"
 
@@ -21,7 +21,7 @@
 // (exact_slope_compare.h), rounded differences included.
 //
 // Counting slopes below a threshold t for every point at once, exactly, in
-// O(n log n): slope_counting.h.
+// O(n log n): exact_slope_counting.h.
 //
 // Ranks of point medians. Point j's median lies between the lower and the
 // upper middle of its slopes, a_j <= m_j <= b_j. From the counts at t:

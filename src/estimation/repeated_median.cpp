@@ -7,7 +7,7 @@
 #include "estimation/large_window.h"
 #include "estimation/short_window.h"
 #include "estimation/single_lane_bracket.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/window_class.h"
 
 // The one place that chooses how a window's repeated median is found. Every
@@ -20,9 +20,10 @@
 //   - windows from kLargeWindowMinPoints of finite samples below 2^901:
 //     counting slopes below thresholds, O(n log n) expected
 //     (large_window.h);
-//   - windows without NaN slopes or huge samples from kSingleLaneMinPoints
-//     to kSingleLaneNarrowSetMaxPoints (the sizes differ by kernel set,
-//     kernel_choice.h): a bracket from every point's middle float
+//   - windows without NaN slopes or huge samples from
+//     singleLaneMinPoints() to singleLaneMaxPoints() of the chosen kernel
+//     set (37 to 100 points with SSE2 and AVX, 49 to 128 with AVX-512;
+//     kernel_choice.cpp): a bracket from every point's middle float
 //     quotients (single_lane_bracket.h), every point's median from them
 //     where that bracket holds zero, except often-flat windows that the
 //     lanes take; where it gives up, the paths below;

@@ -14,31 +14,18 @@
 // lanes (for 8 points, whose medians the library's sort partitions first,
 // that gives the same values at every index: only where the middle is a
 // zero or a NaN is present does the sort itself run). Only samples of magnitude 2^1021 and above, whose differences may
-// overflow, are sent to the other paths. One kernel per instruction set
-// (kernels/); kernel_choice.h calls the chosen one.
+// overflow, are sent to the other paths. Two kernels per instruction set,
+// shortWindowMedians and shortSortMiddle (kernels/kernel_list.h gives their
+// contracts); kernel_choice.h calls the chosen set's.
 
 #include <cstdint>
+
+#include "estimation/kernels/kernel_types.h"
 
 namespace kelvara {
 
 // Largest window the short-window path takes.
 constexpr std::int32_t kShortWindowMaxPoints = 8;
-
-// The values at the middle indices (count - 1) / 2 and count / 2 of
-// values[0, count), 2 <= count <= 8, as sort_steps::insertionSort leaves
-// them, NaN included: up to 7 values, what the library's sort leaves there.
-struct MiddlePair {
-    double lower;
-    double upper;
-};
-using ShortSortMiddleKernel = MiddlePair (*)(const double* values, std::int32_t count);
-
-// Stores in pointMedians[0, n) the median of every point's n - 1 slopes as
-// the library's sort places them, for a window of 2 <= n <=
-// kShortWindowMaxPoints samples of which none is finite at 2^1021 or more
-// in magnitude.
-using ShortWindowMediansKernel = void (*)(const double* window, std::int32_t n,
-                                          double* pointMedians);
 
 // The repeated median of window[0, n) with the bits of the literal
 // algorithm, for 2 <= n <= kShortWindowMaxPoints; false, with nothing

@@ -7,7 +7,7 @@
 #include "estimation/kernel_choice.h"
 #include "estimation/middle_slope_range.h"
 #include "estimation/selection.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
 

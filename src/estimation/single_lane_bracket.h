@@ -4,7 +4,7 @@
 // The repeated median of a small window from every point's middle float
 // quotients.
 //
-// The single-lane kernel (single_lane_middles.h) gives every point the
+// The single-lane kernel (single_lane_limits.h) gives every point the
 // middle ones of its float quotients, eight points per AVX register and
 // without a division. Their middle ranks, widened by the quotients' error
 // bound, make a narrow bracket that most likely holds the final median.

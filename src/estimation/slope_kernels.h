@@ -3,50 +3,22 @@
 
 // Vectorised slopes of one point, counted against a bracket as they are
 // stored. A slope is plainSlope (slope_arithmetic.h): the rounded
-// difference, then the rounded quotient, lane by lane. One kernel per
-// instruction set (kernels/); kernel_choice.h calls the chosen one.
+// difference, then the rounded quotient, lane by lane. Four kernels per
+// instruction set, pointSlopesCounting, pointSlopesInside,
+// pointSlopesInsideSingle and windowSlopesOutside (kernels/kernel_list.h
+// gives their contracts); kernel_choice.h calls the chosen set's. Here are
+// the bounds and packed counts they share.
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "estimation/kernels/kernel_types.h"
+
 namespace kelvara {
 
-// A closed range of slopes, [low, high].
-struct Bracket {
-    double low;
-    double high;
-};
-
-struct OutsideCounts {
-    std::int32_t below;  // slopes < low
-    std::int32_t above;  // slopes > high
-};
-
-// Stores point j's n - 1 slopes plainSlope(window[l], window[j], j, l) in
-// order of l (l != j) in slopes[0, n - 1) and returns how many fall below
-// and above the bracket. Only for windows where no difference of two
-// finite samples overflows (finite samples below 2^1021 in magnitude;
-// infinities are fine).
-using PointSlopesCountingKernel = OutsideCounts (*)(const double* window, std::int32_t n,
-                                                    std::int32_t j, const Bracket& bracket,
-                                                    double* slopes);
-
-// For every point j of the window, counts[j] = below + kSlopesAboveUnit *
-// above, below and above counting j's slopes (as PointSlopesCountingKernel
-// computes them) that lie below the bracket and above it: exact as doubles
-// while n <= kSlopeCountsMaxPoints. Each pair is looked at once. A slope
-// near a bound may be left uncounted, never counted wrongly: the counts
-// are bounds from below. Near means within a relative 2^-48 (or 2^-1060)
-// in double precision, and where the single-precision pass applies
-// (singleSlopeCountBounds) within its wider margins. reciprocals is
-// scratch of n doubles. For windows of 2 to kSlopeCountsMaxPoints points
-// where no difference of two finite samples overflows and no slope is a
-// NaN.
-using WindowSlopesOutsideKernel = void (*)(const double* window, std::int32_t n,
-                                           const Bracket& bracket, double* counts,
-                                           double* reciprocals);
-
+// windowSlopesOutside packs a point's counts as below + kSlopesAboveUnit *
+// above, exact for windows of up to kSlopeCountsMaxPoints.
 constexpr double kSlopesAboveUnit = 67108864.0;  // 2^26
 constexpr std::int32_t kSlopeCountsMaxPoints = 1 << 26;
 
@@ -138,11 +110,6 @@ inline SingleShift singleShiftOf(const double* window, std::int32_t n) {
 constexpr double kSingleSpreadPerScale = 0x1p14;
 constexpr double kSingleMaxMagnitude = 0x1p100;
 
-struct SingleSlopeCountBounds {
-    float surelyBelow;
-    float surelyAbove;
-};
-
 inline bool singleSlopeCountBounds(const Bracket& bracket, const SingleShift& shift,
                                    SingleSlopeCountBounds* bounds) {
     const double lowSize = std::fabs(bracket.low);
@@ -161,37 +128,6 @@ inline bool singleSlopeCountBounds(const Bracket& bracket, const SingleShift& sh
     bounds->surelyAbove = static_cast<float>(bracket.high + margin(bracket.high));
     return true;
 }
-
-// What pointSlopesInside leaves: slopes[0, kept) holds, in order of l, the
-// slopes in [low, high); below and atOrAbove count the others.
-struct InsideSlopes {
-    std::int32_t kept;
-    std::int32_t below;      // slopes < low
-    std::int32_t atOrAbove;  // slopes >= high
-};
-
-// Point j's n - 1 slopes as PointSlopesCountingKernel computes them, but
-// only those in [low, high) stored, moved to the front as they come: the
-// rest never reach memory, which for a large window is most of the work.
-// slopes has room for n - 1 doubles. The same windows only.
-using PointSlopesInsideKernel = InsideSlopes (*)(const double* window, std::int32_t n,
-                                                 std::int32_t j, double low, double high,
-                                                 double* slopes);
-
-// pointSlopesInside's contract for a bracket [low, high] whose
-// single-precision bounds apply (singleSlopeCountBounds gives them, so
-// both ends are finite), with aboveHigh the least double above high:
-// slopes in [low, aboveHigh) kept, the others counted. values holds the
-// window's samples as the single-precision pass compares them, shifted by
-// singleShiftOf's centre and rounded, for n <= kSingleSlopeCountsMaxPoints.
-// Each slope is placed by its float quotient where that is sure, and only
-// the others are divided exactly.
-using PointSlopesInsideSingleKernel = InsideSlopes (*)(const double* window,
-                                                       const float* values, std::int32_t n,
-                                                       std::int32_t j, const Bracket& bracket,
-                                                       double aboveHigh,
-                                                       const SingleSlopeCountBounds& bounds,
-                                                       double* slopes);
 
 }  // namespace kelvara
 

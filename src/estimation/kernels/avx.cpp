@@ -8,12 +8,12 @@
 #include <limits>
 #include <utility>
 
+#include "estimation/block_sorts.h"
 #include "estimation/lane_medians.h"
 #include "estimation/ordered_replace.h"
 #include "estimation/rank_networks.h"
 #include "estimation/short_window.h"
-#include "estimation/single_lane_middles.h"
-#include "estimation/sixty_four_sort.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/slope_arithmetic.h"
 #include "estimation/slope_kernels.h"
 #include "estimation/sort_steps.h"
@@ -30,11 +30,11 @@
 #include <immintrin.h>
 
 #include "estimation/kernels/avx_bitonic_sort.h"
+#include "estimation/kernels/bracket_slope_counting.h"
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/kernels/ordered_replacing.h"
+#include "estimation/kernels/ordered_replace_pass.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/single_lane_middles.h"
-#include "estimation/kernels/slopes_counting.h"
 #include "estimation/kernels/slopes_inside_single.h"
 
 namespace kelvara {
@@ -149,69 +149,81 @@ struct AvxSingleLanes {
     }
 };
 
+// Windows of fewer points than lanes: the lane and short-window kernels
+// leave them to the SSE2 set's, the one place where this set takes
+// another's kernels.
+constexpr std::int32_t kSse2BelowPoints = AvxLanes::kWidth;
+
 }  // namespace
 
-// Windows of fewer points than lanes take the SSE2 lane kernel.
-PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
-    if (n < AvxLanes::kWidth) return laneMediansSse2(window, n, pointMedians);
+namespace avx {
+
+PointMask laneMedians(const double* window, std::int32_t n, double* pointMedians) {
+    if (n < kSse2BelowPoints) return sse2::laneMedians(window, n, pointMedians);
     return kernels::laneMedians<AvxLanes>(window, n, pointMedians);
 }
 
-void singleLaneMiddlesAvx(const float* values, std::int32_t n, std::int32_t begin,
-                          std::int32_t end, float* lower, float* upper) {
+void singleLaneMiddles(const float* values, std::int32_t n, std::int32_t begin,
+                       std::int32_t end, float* lower, float* upper) {
     kernels::singleLaneMiddles<AvxSingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin,
                                                                               end, lower, upper);
 }
 
-// The same choice as for the lane kernel.
-void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians) {
-    if (n < AvxLanes::kWidth) {
-        shortWindowMediansSse2(window, n, pointMedians);
+void shortWindowMedians(const double* window, std::int32_t n, double* pointMedians) {
+    if (n < kSse2BelowPoints) {
+        sse2::shortWindowMedians(window, n, pointMedians);
         return;
     }
     kernels::shortWindowMedians<AvxLanes>(window, n, pointMedians);
 }
 
-MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count) {
+MiddlePair shortSortMiddle(const double* values, std::int32_t count) {
     return kernels::shortSortMiddle<AvxLanes>(values, count);
 }
 
-OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,
-                                     const Bracket& bracket, double* slopes) {
+OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
+                                  const Bracket& bracket, double* slopes) {
     return kernels::pointSlopesCounting<AvxLanes>(window, n, j, bracket, slopes);
 }
 
-InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
-                               double low, double high, double* slopes) {
+InsideSlopes pointSlopesInside(const double* window, std::int32_t n, std::int32_t j, double low,
+                               double high, double* slopes) {
     return kernels::pointSlopesInside<AvxLanes>(window, n, j, low, high, slopes);
 }
 
-InsideSlopes pointSlopesInsideSingleAvx(const double* window, const float* values,
-                                        std::int32_t n, std::int32_t j, const Bracket& bracket,
-                                        double aboveHigh, const SingleSlopeCountBounds& bounds,
-                                        double* slopes) {
+InsideSlopes pointSlopesInsideSingle(const double* window, const float* values, std::int32_t n,
+                                     std::int32_t j, const Bracket& bracket, double aboveHigh,
+                                     const SingleSlopeCountBounds& bounds, double* slopes) {
     return kernels::pointSlopesInsideSingle<AvxSingleLanes>(window, values, n, j, bracket,
                                                             aboveHigh, bounds, slopes);
 }
 
-void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
-                            double* counts, double* reciprocals) {
+void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
+                         double* counts, double* reciprocals) {
     kernels::windowSlopesOutside<AvxLanes, AvxSingleLanes>(window, n, bracket, counts,
                                                            reciprocals);
 }
 
-void sortSixtyFourAvx(double* values) {
+void replaceOrdered(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                    const double* added, std::int32_t changes) {
+    kernels::replaceOrdered<AvxLanes>(rows, firstRow, gone, added, changes);
+}
+
+void sortSixtyFour(double* values) {
     kernels::sortRegisters<AvxLanes, kSortKernelValues / 4>(values);
 }
 
-void sortThirtyTwoAvx(double* values) {
+void sortThirtyTwo(double* values) {
     kernels::sortRegisters<AvxLanes, kShortSortKernelValues / 4>(values);
 }
 
-void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
-                       const double* added, std::int32_t changes) {
-    kernels::replaceOrdered<AvxLanes>(rows, firstRow, gone, added, changes);
-}
+}  // namespace avx
+
+const KernelTable kAvxKernels = {
+#define KELVARA_KERNEL(Result, kernel, parameters, arguments) avx::kernel,
+#include "estimation/kernels/kernel_list.h"
+#undef KELVARA_KERNEL
+};
 
 }  // namespace kelvara
 

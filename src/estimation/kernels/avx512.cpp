@@ -2,8 +2,8 @@
 // (instruction_sets.h). Only called where the processor and the operating
 // system run AVX-512F. The comparator networks gain from the wider
 // registers and from their 32 registers, which keep most of a network's
-// values out of memory. The other kernels take the AVX set's
-// (kernel_choice.cpp): the counting ones compare every quotient and would
+// values out of memory. The other kernels are the AVX set's (avx512
+// namespace below): the counting ones compare every quotient and would
 // widen each mask register to a vector (below), which on 16 float lanes
 // cost more than the width gained (5 to 12 percent slower at 129 to 400
 // points).
@@ -17,7 +17,7 @@
 
 #include "estimation/lane_medians.h"
 #include "estimation/rank_networks.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 #include "estimation/sort_steps.h"
 
 // Everything below, the kernel templates included, is compiled for
@@ -141,17 +141,30 @@ constexpr std::int32_t kEightLaneMinPoints = 13;
 
 }  // namespace
 
+// The AVX set's kernels but the two below, the one place where this set
+// takes another's (the head of this file tells why).
+namespace avx512 {
+using namespace avx;
+
 // Small windows take the AVX set's lane kernel.
-PointMask laneMediansAvx512(const double* window, std::int32_t n, double* pointMedians) {
-    if (n < kEightLaneMinPoints) return laneMediansAvx(window, n, pointMedians);
+PointMask laneMedians(const double* window, std::int32_t n, double* pointMedians) {
+    if (n < kEightLaneMinPoints) return avx::laneMedians(window, n, pointMedians);
     return kernels::laneMedians<Avx512Lanes>(window, n, pointMedians);
 }
 
-void singleLaneMiddlesAvx512(const float* values, std::int32_t n, std::int32_t begin,
-                             std::int32_t end, float* lower, float* upper) {
+void singleLaneMiddles(const float* values, std::int32_t n, std::int32_t begin,
+                       std::int32_t end, float* lower, float* upper) {
     kernels::singleLaneMiddles<Avx512SingleLanes, kSingleLaneMaxPoints>(values, n, begin, end,
                                                                         lower, upper);
 }
+
+}  // namespace avx512
+
+const KernelTable kAvx512Kernels = {
+#define KELVARA_KERNEL(Result, kernel, parameters, arguments) avx512::kernel,
+#include "estimation/kernels/kernel_list.h"
+#undef KELVARA_KERNEL
+};
 
 }  // namespace kelvara
 

@@ -1,7 +1,7 @@
 #ifndef KELVARA_ESTIMATION_KERNELS_AVX_BITONIC_SORT_H
 #define KELVARA_ESTIMATION_KERNELS_AVX_BITONIC_SORT_H
 
-// The 64- and 32-value sort kernels (sixty_four_sort.h) in sixteen or eight
+// The 64- and 32-value sort kernels (block_sorts.h) in sixteen or eight
 // AVX registers, included by kernels/avx.cpp inside its AVX region. It takes the AVX
 // Lanes type for its loads, stores, minima, maxima and transposes; its
 // moves within a register are AVX's own, which the Lanes types do not

@@ -1,19 +1,18 @@
 #ifndef KELVARA_ESTIMATION_KERNELS_INSTRUCTION_SETS_H
 #define KELVARA_ESTIMATION_KERNELS_INSTRUCTION_SETS_H
 
-// The kernels of each instruction set, one file per set in this folder:
-// the lane kernel (lane_medians.h), the single-lane middles kernel
-// (single_lane_middles.h), the short-window kernel (short_window.h), the slope-counting kernels (slope_kernels.h), the
-// ordered-replace kernel (ordered_replace.h) and the 64- and 32-value
-// sorts (sixty_four_sort.h). Only
-// kernel_choice.cpp calls them; the rest of the library reaches the chosen
-// set's through its plain functions.
+// The kernels of each instruction set, one file per set in this folder,
+// each providing every kernel of kernel_list.h in the set's namespace and
+// its KernelTable (kernel_choice.h) from that namespace. Only
+// kernel_choice.cpp takes the tables; the rest of the library reaches the
+// chosen set's kernels through its plain functions.
 //
 // Every kernel is a template over a Lanes type (lane_median_groups.h,
-// single_lane_middles.h, slopes_counting.h, slopes_inside_single.h), one per instruction set,
+// short_window_groups.h, single_lane_middles.h, bracket_slope_counting.h,
+// slopes_inside_single.h, ordered_replace_pass.h), one per instruction set,
 // defined and instantiated in that set's file and compiled for it; the 64-
-// and 32-value sorts take the AVX one alone, as they also move values
-// within a register. A Lanes type has
+// and 32-value sorts take the AVX one alone (avx_bitonic_sort.h), as they
+// also move values within a register. A Lanes type has
 //   Scalar                 double; a set's single-precision Lanes type, for
 //                          the kernels on float quotients, has float and only
 //                          load, store, broadcast, sub, add, mul, min, max,
@@ -46,64 +45,31 @@
 
 #include <cstdint>
 
-#include "estimation/lane_medians.h"
-#include "estimation/ordered_replace.h"
-#include "estimation/short_window.h"
-#include "estimation/single_lane_middles.h"
-#include "estimation/sixty_four_sort.h"
-#include "estimation/slope_kernels.h"
+#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_types.h"
 
 namespace kelvara {
 
-// SSE2, two lanes (kernels/sse2.cpp): every processor the library runs on.
-PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians);
-void singleLaneMiddlesSse2(const float* values, std::int32_t n, std::int32_t begin,
-                           std::int32_t end, float* lower, float* upper);
-void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians);
-MiddlePair shortSortMiddleSse2(const double* values, std::int32_t count);
-OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
-                                      const Bracket& bracket, double* slopes);
-InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
-                                   double low, double high, double* slopes);
-InsideSlopes pointSlopesInsideSingleSse2(const double* window, const float* values,
-                                         std::int32_t n, std::int32_t j, const Bracket& bracket,
-                                         double aboveHigh, const SingleSlopeCountBounds& bounds,
-                                         double* slopes);
-void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
-                             double* counts, double* reciprocals);
-void sortSixtyFourSse2(double* values);
-void sortThirtyTwoSse2(double* values);
-void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
-                         const double* added, std::int32_t changes);
+// SSE2, two lanes (sse2.cpp): every processor the library runs on.
+namespace sse2 {
+#define KELVARA_KERNEL(Result, kernel, parameters, arguments) Result kernel parameters;
+#include "estimation/kernels/kernel_list.h"
+#undef KELVARA_KERNEL
+}  // namespace sse2
+extern const KernelTable kSse2Kernels;
 
-// AVX, four lanes (kernels/avx.cpp): only where the processor and the
-// operating system run AVX.
-PointMask laneMediansAvx(const double* window, std::int32_t n, double* pointMedians);
-void singleLaneMiddlesAvx(const float* values, std::int32_t n, std::int32_t begin,
-                          std::int32_t end, float* lower, float* upper);
-void shortWindowMediansAvx(const double* window, std::int32_t n, double* pointMedians);
-MiddlePair shortSortMiddleAvx(const double* values, std::int32_t count);
-OutsideCounts pointSlopesCountingAvx(const double* window, std::int32_t n, std::int32_t j,
-                                     const Bracket& bracket, double* slopes);
-InsideSlopes pointSlopesInsideAvx(const double* window, std::int32_t n, std::int32_t j,
-                                  double low, double high, double* slopes);
-InsideSlopes pointSlopesInsideSingleAvx(const double* window, const float* values,
-                                        std::int32_t n, std::int32_t j, const Bracket& bracket,
-                                        double aboveHigh, const SingleSlopeCountBounds& bounds,
-                                        double* slopes);
-void windowSlopesOutsideAvx(const double* window, std::int32_t n, const Bracket& bracket,
-                            double* counts, double* reciprocals);
-void sortSixtyFourAvx(double* values);
-void sortThirtyTwoAvx(double* values);
-void replaceOrderedAvx(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
-                        const double* added, std::int32_t changes);
+// AVX, four lanes (avx.cpp): only where the processor and the operating
+// system run AVX.
+namespace avx {
+#define KELVARA_KERNEL(Result, kernel, parameters, arguments) Result kernel parameters;
+#include "estimation/kernels/kernel_list.h"
+#undef KELVARA_KERNEL
+}  // namespace avx
+extern const KernelTable kAvxKernels;
 
-// AVX-512F, eight lanes (kernels/avx512.cpp): only where the processor and
-// the operating system run AVX-512F. Its set takes the AVX kernels but
-// these two.
-PointMask laneMediansAvx512(const double* window, std::int32_t n, double* pointMedians);
-void singleLaneMiddlesAvx512(const float* values, std::int32_t n, std::int32_t begin,
-                             std::int32_t end, float* lower, float* upper);
+// AVX-512F, eight lanes (avx512.cpp): only where the processor and the
+// operating system run AVX-512F.
+extern const KernelTable kAvx512Kernels;
 
 }  // namespace kelvara
 

@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/single_lane_middles.h"
+#include "estimation/single_lane_limits.h"
 
 namespace kelvara {
 namespace kernels {

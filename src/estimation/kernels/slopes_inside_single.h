@@ -1,8 +1,8 @@
 #ifndef KELVARA_ESTIMATION_KERNELS_SLOPES_INSIDE_SINGLE_H
 #define KELVARA_ESTIMATION_KERNELS_SLOPES_INSIDE_SINGLE_H
 
-// The single-precision inside-slopes kernel (PointSlopesInsideSingleKernel
-// in slope_kernels.h), written once over a set's single-precision Lanes
+// The single-precision inside-slopes kernel (pointSlopesInsideSingle in
+// kernel_list.h), written once over a set's single-precision Lanes
 // type (instruction_sets.h): a vectorised pass of float quotients places
 // the slopes it can, and marks the rest in a bit set, which a scalar pass
 // then divides exactly, in order of l.

@@ -3,11 +3,11 @@
 
 #include <emmintrin.h>
 
+#include "estimation/kernels/bracket_slope_counting.h"
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/kernels/ordered_replacing.h"
+#include "estimation/kernels/ordered_replace_pass.h"
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/single_lane_middles.h"
-#include "estimation/kernels/slopes_counting.h"
 #include "estimation/kernels/slopes_inside_single.h"
 #include "estimation/sort_by_network.h"
 
@@ -80,55 +80,64 @@ struct Sse2SingleLanes {
 
 }  // namespace
 
-PointMask laneMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
+namespace sse2 {
+
+PointMask laneMedians(const double* window, std::int32_t n, double* pointMedians) {
     return kernels::laneMedians<Sse2Lanes>(window, n, pointMedians);
 }
 
-void singleLaneMiddlesSse2(const float* values, std::int32_t n, std::int32_t begin,
-                          std::int32_t end, float* lower, float* upper) {
+void singleLaneMiddles(const float* values, std::int32_t n, std::int32_t begin,
+                       std::int32_t end, float* lower, float* upper) {
     kernels::singleLaneMiddles<Sse2SingleLanes, kSingleLaneNarrowSetMaxPoints>(values, n, begin,
                                                                                end, lower, upper);
 }
 
-void shortWindowMediansSse2(const double* window, std::int32_t n, double* pointMedians) {
+void shortWindowMedians(const double* window, std::int32_t n, double* pointMedians) {
     kernels::shortWindowMedians<Sse2Lanes>(window, n, pointMedians);
 }
 
-MiddlePair shortSortMiddleSse2(const double* values, std::int32_t count) {
+MiddlePair shortSortMiddle(const double* values, std::int32_t count) {
     return kernels::shortSortMiddle<Sse2Lanes>(values, count);
 }
 
-OutsideCounts pointSlopesCountingSse2(const double* window, std::int32_t n, std::int32_t j,
-                                      const Bracket& bracket, double* slopes) {
+OutsideCounts pointSlopesCounting(const double* window, std::int32_t n, std::int32_t j,
+                                  const Bracket& bracket, double* slopes) {
     return kernels::pointSlopesCounting<Sse2Lanes>(window, n, j, bracket, slopes);
 }
 
-InsideSlopes pointSlopesInsideSse2(const double* window, std::int32_t n, std::int32_t j,
-                               double low, double high, double* slopes) {
+InsideSlopes pointSlopesInside(const double* window, std::int32_t n, std::int32_t j, double low,
+                               double high, double* slopes) {
     return kernels::pointSlopesInside<Sse2Lanes>(window, n, j, low, high, slopes);
 }
 
-InsideSlopes pointSlopesInsideSingleSse2(const double* window, const float* values,
-                                         std::int32_t n, std::int32_t j, const Bracket& bracket,
-                                         double aboveHigh, const SingleSlopeCountBounds& bounds,
-                                         double* slopes) {
+InsideSlopes pointSlopesInsideSingle(const double* window, const float* values, std::int32_t n,
+                                     std::int32_t j, const Bracket& bracket, double aboveHigh,
+                                     const SingleSlopeCountBounds& bounds, double* slopes) {
     return kernels::pointSlopesInsideSingle<Sse2SingleLanes>(window, values, n, j, bracket,
                                                              aboveHigh, bounds, slopes);
 }
 
-void windowSlopesOutsideSse2(const double* window, std::int32_t n, const Bracket& bracket,
-                             double* counts, double* reciprocals) {
+void windowSlopesOutside(const double* window, std::int32_t n, const Bracket& bracket,
+                         double* counts, double* reciprocals) {
     kernels::windowSlopesOutside<Sse2Lanes, Sse2SingleLanes>(window, n, bracket, counts,
                                                              reciprocals);
 }
 
-void sortSixtyFourSse2(double* values) { sortByNetwork<kSortKernelValues>(values); }
-
-void sortThirtyTwoSse2(double* values) { sortByNetwork<kShortSortKernelValues>(values); }
-
-void replaceOrderedSse2(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
-                        const double* added, std::int32_t changes) {
+void replaceOrdered(const OrderedRows& rows, std::int32_t firstRow, const double* gone,
+                    const double* added, std::int32_t changes) {
     kernels::replaceOrdered<Sse2Lanes>(rows, firstRow, gone, added, changes);
 }
+
+void sortSixtyFour(double* values) { sortByNetwork<kSortKernelValues>(values); }
+
+void sortThirtyTwo(double* values) { sortByNetwork<kShortSortKernelValues>(values); }
+
+}  // namespace sse2
+
+const KernelTable kSse2Kernels = {
+#define KELVARA_KERNEL(Result, kernel, parameters, arguments) sse2::kernel,
+#include "estimation/kernels/kernel_list.h"
+#undef KELVARA_KERNEL
+};
 
 }  // namespace kelvara

@@ -1,5 +1,5 @@
-#ifndef KELVARA_ESTIMATION_KERNELS_SLOPES_COUNTING_H
-#define KELVARA_ESTIMATION_KERNELS_SLOPES_COUNTING_H
+#ifndef KELVARA_ESTIMATION_KERNELS_BRACKET_SLOPE_COUNTING_H
+#define KELVARA_ESTIMATION_KERNELS_BRACKET_SLOPE_COUNTING_H
 
 // The slope-counting kernel (slope_kernels.h), written once over a Lanes
 // type (instruction_sets.h).

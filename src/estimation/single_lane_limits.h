@@ -1,14 +1,17 @@
-#ifndef KELVARA_ESTIMATION_SINGLE_LANE_MIDDLES_H
-#define KELVARA_ESTIMATION_SINGLE_LANE_MIDDLES_H
+#ifndef KELVARA_ESTIMATION_SINGLE_LANE_LIMITS_H
+#define KELVARA_ESTIMATION_SINGLE_LANE_LIMITS_H
 
+// The window sizes the single-lane middles kernel (its code in
+// kernels/single_lane_middles.h) takes, and what it computes.
+//
 // Every point's middle float quotients, one SIMD lane per point: the lane
 // kernel's network (lane_medians.h) run on the quotients the
 // single-precision counting pass compares (slope_kernels.h), twice the
 // lanes per register and without a division. Each middle quotient is one
 // of its point's quotients, so the counting pass's margins tell, of every
 // point, whether its median surely lies below or above a bracket. One
-// kernel per instruction set (kernels/); kernel_choice.h calls the chosen
-// one.
+// kernel per instruction set, singleLaneMiddles (kernels/kernel_list.h
+// gives its contract); kernel_choice.h calls the chosen set's.
 
 #include <cstdint>
 
@@ -33,19 +36,6 @@ constexpr std::int32_t kSingleLaneNarrowSetMaxPoints = 100;
 // bracketed path at the networks' limit (a third faster at 128 points on
 // walks of prices).
 constexpr std::int32_t kSingleLaneMaxPoints = kRankNetworkMaxInputs;
-
-// Stores in lower[j] and upper[j], for every point j in [begin, end) of a
-// window of n points, kSingleLaneMinPoints <= n <= the set's
-// KernelSet::singleLaneMaxPoints (kernel_choice.h), and maybe for a few
-// points before begin, the values at the lower and upper middle ranks of
-// its n - 1 quotients fl(fl(values[j] - values[l]) * fl(1 / (l - j))),
-// l != j (the same value for an odd count).
-// values holds the samples as the single-precision counting pass compares
-// them: shifted, rounded, finite and at most 2^100 in magnitude.
-// 0 <= begin < end <= n.
-using SingleLaneMiddlesKernel = void (*)(const float* values, std::int32_t n,
-                                         std::int32_t begin, std::int32_t end, float* lower,
-                                         float* upper);
 
 }  // namespace kelvara
 

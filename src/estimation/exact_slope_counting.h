@@ -1,5 +1,5 @@
-#ifndef KELVARA_ESTIMATION_SLOPE_COUNTING_H
-#define KELVARA_ESTIMATION_SLOPE_COUNTING_H
+#ifndef KELVARA_ESTIMATION_EXACT_SLOPE_COUNTING_H
+#define KELVARA_ESTIMATION_EXACT_SLOPE_COUNTING_H
 
 // Counting, for every point of a window at once, its slopes below a
 // threshold t, exactly, in O(n log n).

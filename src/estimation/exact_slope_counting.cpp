@@ -1,4 +1,4 @@
-#include "estimation/slope_counting.h"
+#include "estimation/exact_slope_counting.h"
 
 #include <cmath>
 #include <utility>

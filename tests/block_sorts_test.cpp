@@ -2,8 +2,8 @@
 // ties, zeros of both signs, infinities (the padding their callers use),
 // values already in order and in reverse; every value's bits kept.
 
+#include "estimation/block_sorts.h"
 #include "estimation/kernel_choice.h"
-#include "estimation/sixty_four_sort.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using namespace kelvara_test;
 TEST(SixtyFourSort, EveryKernelSetSortsAsStdSort) {
     const struct {
         std::int32_t values;
-        kelvara::SixtyFourSortKernel kelvara::KernelSet::*kernel;
+        void (kelvara::KernelSet::*kernel)(double* values) const;
     } sorts[] = {{kelvara::kSortKernelValues, &kelvara::KernelSet::sortSixtyFour},
                  {kelvara::kShortSortKernelValues, &kelvara::KernelSet::sortThirtyTwo}};
     for (const auto& sort : sorts) {

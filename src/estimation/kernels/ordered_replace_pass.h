@@ -1,5 +1,5 @@
-#ifndef KELVARA_ESTIMATION_KERNELS_ORDERED_REPLACING_H
-#define KELVARA_ESTIMATION_KERNELS_ORDERED_REPLACING_H
+#ifndef KELVARA_ESTIMATION_KERNELS_ORDERED_REPLACE_PASS_H
+#define KELVARA_ESTIMATION_KERNELS_ORDERED_REPLACE_PASS_H
 
 // The ordered-replace kernel (ordered_replace.h), written once over a
 // Lanes type (instruction_sets.h).
