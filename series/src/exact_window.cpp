@@ -2,8 +2,7 @@
 
 #include <cstdlib>
 
-#include "estimation/repeated_median.h"
-#include "estimation/working_heap.h"
+#include "core/series_core.h"
 
 namespace kelvara {
 

@@ -4,9 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "estimation/block_sorts.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/sort_by_network.h"
+#include "core/series_core.h"
 
 namespace kelvara {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "boundary/float_environment.h"
+#include "core/series_core.h"
 #include "rolling_window.h"
 
 namespace kelvara {

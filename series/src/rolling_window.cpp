@@ -8,11 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "estimation/exact_median.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/ordered_replace.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/window_class.h"
+#include "core/series_core.h"
 #include "kelvara_series.h"
 #include "network_sort.h"
 #include "special_samples.h"

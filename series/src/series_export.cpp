@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "boundary/float_environment.h"
+#include "core/series_core.h"
 #include "kelvara_series.h"
 #include "rolling_slopes.h"
 #include "slope_stream.h"

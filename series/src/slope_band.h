@@ -18,7 +18,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "estimation/slope_arithmetic.h"
+#include "core/series_core.h"
 #include "network_sort.h"
 
 namespace kelvara {

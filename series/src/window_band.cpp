@@ -1,7 +1,6 @@
 #include "window_band.h"
 
-#include "estimation/exact_slope_compare.h"
-#include "estimation/kernel_choice.h"
+#include "core/series_core.h"
 
 namespace kelvara {
 
