@@ -2,8 +2,8 @@
 // ties, zeros of both signs, infinities (the padding their callers use),
 // values already in order and in reverse; every value's bits kept.
 
-#include "estimation/block_sorts.h"
-#include "estimation/kernel_choice.h"
+#include "estimation/order_statistics/block_sorts.h"
+#include "estimation/kernels/kernel_choice.h"
 
 #include <gtest/gtest.h>
 

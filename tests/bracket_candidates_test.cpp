@@ -1,4 +1,4 @@
-#include "estimation/bracket_candidates.h"
+#include "estimation/paths/bracket_candidates.h"
 
 #include <gtest/gtest.h>
 

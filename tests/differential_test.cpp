@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "estimation/large_window.h"
+#include "estimation/paths/large_window.h"
 #include "reference/estimators.h"
 #include "test_support.h"
 #include "window_kinds.h"

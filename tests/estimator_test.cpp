@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "estimation/slope_arithmetic.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
 #include "reference/estimators.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "estimation/lane_medians.h"
+#include "estimation/paths/lane_medians.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "estimation/kernel_choice.h"
-#include "estimation/rank_networks.h"
-#include "estimation/single_lane_limits.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/order_statistics/rank_networks.h"
+#include "estimation/paths/single_lane_limits.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort.h"
 #include "estimation/window_class.h"
 #include "kernel_sets.h"
 #include "test_support.h"

@@ -3,9 +3,9 @@
 // the path itself on small windows (the differential tests run it on large
 // ones through the estimator), including its extra block.
 
-#include "estimation/exact_slope_compare.h"
-#include "estimation/exact_slope_counting.h"
-#include "estimation/large_window.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
+#include "estimation/arithmetic/exact_slope_counting.h"
+#include "estimation/paths/large_window.h"
 #include "estimation/repeated_median.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // the rows of a ring taken in turn, and the infinities around the values
 // left as they were.
 
-#include "estimation/kernel_choice.h"
-#include "estimation/ordered_replace.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/order_statistics/ordered_replace.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "boundary/platform_heap.h"
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 #include "estimation/repeated_median.h"
 #include "reference/estimators.h"
 #include "test_support.h"

@@ -1,5 +1,5 @@
-#include "estimation/selection.h"
-#include "estimation/slope_kernels.h"
+#include "estimation/order_statistics/selection.h"
+#include "estimation/kernels/slope_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 #include "kernel_sets.h"
 #include "test_support.h"
 

@@ -1,4 +1,4 @@
-#include "estimation/single_lane_limits.h"
+#include "estimation/paths/single_lane_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 #include "kernel_sets.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "estimation/sort_middle.h"
+#include "estimation/order_statistics/sort_middle.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "estimation/sort.h"
+#include "estimation/order_statistics/sort.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "estimation/sort.h"
+#include "estimation/order_statistics/sort.h"
 
 #include <gtest/gtest.h>
 

@@ -24,14 +24,14 @@
 //   nextAbove                      the next double up, for exact bounds
 
 #include "boundary/float_environment.h"
-#include "estimation/block_sorts.h"
-#include "estimation/exact_median.h"
-#include "estimation/exact_slope_compare.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/ordered_replace.h"
+#include "estimation/order_statistics/block_sorts.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/order_statistics/ordered_replace.h"
 #include "estimation/repeated_median.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort_by_network.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort_by_network.h"
 #include "estimation/window_class.h"
 #include "estimation/working_heap.h"
 

@@ -1,13 +1,13 @@
 #include "estimation/repeated_median.h"
 
-#include "estimation/bracketed_median.h"
-#include "estimation/constant_window.h"
-#include "estimation/exact_median.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/large_window.h"
-#include "estimation/short_window.h"
-#include "estimation/single_lane_bracket.h"
-#include "estimation/single_lane_limits.h"
+#include "estimation/paths/bracketed_median.h"
+#include "estimation/paths/constant_window.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/paths/large_window.h"
+#include "estimation/paths/short_window.h"
+#include "estimation/paths/single_lane_bracket.h"
+#include "estimation/paths/single_lane_limits.h"
 #include "estimation/window_class.h"
 
 // The one place that chooses how a window's repeated median is found. Every

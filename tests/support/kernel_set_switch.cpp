@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 #include "kernel_sets.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 
 namespace kelvara_test {
 

@@ -8,15 +8,15 @@
 #include <limits>
 #include <utility>
 
-#include "estimation/block_sorts.h"
-#include "estimation/lane_medians.h"
-#include "estimation/ordered_replace.h"
-#include "estimation/rank_networks.h"
-#include "estimation/short_window.h"
-#include "estimation/single_lane_limits.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/slope_kernels.h"
-#include "estimation/sort_steps.h"
+#include "estimation/order_statistics/block_sorts.h"
+#include "estimation/paths/lane_medians.h"
+#include "estimation/order_statistics/ordered_replace.h"
+#include "estimation/order_statistics/rank_networks.h"
+#include "estimation/paths/short_window.h"
+#include "estimation/paths/single_lane_limits.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/kernels/slope_kernels.h"
+#include "estimation/order_statistics/sort_steps.h"
 
 // Everything below, the kernel templates included, is compiled for AVX.
 // The standard and shared headers are included above, so none of their

@@ -15,10 +15,10 @@
 #include <limits>
 #include <utility>
 
-#include "estimation/lane_medians.h"
-#include "estimation/rank_networks.h"
-#include "estimation/single_lane_limits.h"
-#include "estimation/sort_steps.h"
+#include "estimation/paths/lane_medians.h"
+#include "estimation/order_statistics/rank_networks.h"
+#include "estimation/paths/single_lane_limits.h"
+#include "estimation/order_statistics/sort_steps.h"
 
 // Everything below, the kernel templates included, is compiled for
 // AVX-512F. The standard and shared headers are included above, so none of

@@ -17,7 +17,7 @@
 
 #include <immintrin.h>
 
-#include "estimation/rank_networks.h"
+#include "estimation/order_statistics/rank_networks.h"
 
 namespace kelvara {
 namespace kernels {

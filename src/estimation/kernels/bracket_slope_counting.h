@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "estimation/slope_arithmetic.h"
-#include "estimation/slope_kernels.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/kernels/slope_kernels.h"
 
 namespace kelvara {
 namespace kernels {

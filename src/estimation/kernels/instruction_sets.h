@@ -45,7 +45,7 @@
 
 #include <cstdint>
 
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 #include "estimation/kernels/kernel_types.h"
 
 namespace kelvara {

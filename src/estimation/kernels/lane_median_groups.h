@@ -11,9 +11,9 @@
 #include <limits>
 #include <utility>
 
-#include "estimation/lane_medians.h"
-#include "estimation/rank_networks.h"
-#include "estimation/sort_steps.h"
+#include "estimation/paths/lane_medians.h"
+#include "estimation/order_statistics/rank_networks.h"
+#include "estimation/order_statistics/sort_steps.h"
 
 namespace kelvara {
 namespace kernels {

@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "estimation/ordered_replace.h"
+#include "estimation/order_statistics/ordered_replace.h"
 
 namespace kelvara {
 namespace kernels {

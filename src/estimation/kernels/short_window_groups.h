@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "estimation/short_window.h"
+#include "estimation/paths/short_window.h"
 
 namespace kelvara {
 namespace kernels {

@@ -1,9 +1,10 @@
 #ifndef KELVARA_ESTIMATION_KERNELS_SINGLE_LANE_MIDDLES_H
 #define KELVARA_ESTIMATION_KERNELS_SINGLE_LANE_MIDDLES_H
 
-// The single-lane middles kernel (single_lane_middles.h), written once over
-// a set's single-precision Lanes type (instruction_sets.h) on the lane
-// kernel's networks (lane_median_groups.h).
+// The single-lane middles kernel (kernel_list.h; its window sizes in
+// paths/single_lane_limits.h), written once over a set's single-precision
+// Lanes type (instruction_sets.h) on the lane kernel's networks
+// (lane_median_groups.h).
 
 #include <array>
 #include <cstddef>
@@ -12,7 +13,7 @@
 #include <utility>
 
 #include "estimation/kernels/lane_median_groups.h"
-#include "estimation/single_lane_limits.h"
+#include "estimation/paths/single_lane_limits.h"
 
 namespace kelvara {
 namespace kernels {

@@ -9,7 +9,7 @@
 #include "estimation/kernels/short_window_groups.h"
 #include "estimation/kernels/single_lane_middles.h"
 #include "estimation/kernels/slopes_inside_single.h"
-#include "estimation/sort_by_network.h"
+#include "estimation/order_statistics/sort_by_network.h"
 
 namespace kelvara {
 namespace {

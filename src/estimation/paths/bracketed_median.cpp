@@ -1,14 +1,14 @@
-#include "estimation/bracketed_median.h"
+#include "estimation/paths/bracketed_median.h"
 
 #include <cmath>
 
-#include "estimation/bracket_candidates.h"
-#include "estimation/exact_median.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/lane_medians.h"
-#include "estimation/selection.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/square_root.h"
+#include "estimation/paths/bracket_candidates.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/paths/lane_medians.h"
+#include "estimation/order_statistics/selection.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/arithmetic/square_root.h"
 
 namespace kelvara {
 namespace {

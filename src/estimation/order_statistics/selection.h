@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "estimation/sort_by_network.h"
+#include "estimation/order_statistics/sort_by_network.h"
 
 namespace kelvara {
 

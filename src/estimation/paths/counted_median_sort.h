@@ -25,7 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "estimation/exact_slope_counting.h"
+#include "estimation/arithmetic/exact_slope_counting.h"
 
 namespace kelvara {
 

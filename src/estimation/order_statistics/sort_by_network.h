@@ -8,7 +8,7 @@
 
 #include <cstddef>
 
-#include "estimation/rank_networks.h"
+#include "estimation/order_statistics/rank_networks.h"
 
 namespace kelvara {
 

@@ -1,17 +1,17 @@
-#include "estimation/large_window.h"
+#include "estimation/paths/large_window.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "estimation/counted_median_sort.h"
-#include "estimation/exact_slope_compare.h"
-#include "estimation/exact_slope_counting.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/selection.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort.h"
-#include "estimation/square_root.h"
+#include "estimation/paths/counted_median_sort.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
+#include "estimation/arithmetic/exact_slope_counting.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/order_statistics/selection.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort.h"
+#include "estimation/arithmetic/square_root.h"
 
 // How the large-window path finds the exact repeated median.
 //

@@ -1,14 +1,14 @@
-#include "estimation/bracket_candidates.h"
+#include "estimation/paths/bracket_candidates.h"
 
 #include <cmath>
 #include <limits>
 
-#include "estimation/exact_median.h"
-#include "estimation/exact_slope_compare.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/middle_slope_range.h"
-#include "estimation/selection.h"
-#include "estimation/slope_arithmetic.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/paths/middle_slope_range.h"
+#include "estimation/order_statistics/selection.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
 
 namespace kelvara {
 namespace {

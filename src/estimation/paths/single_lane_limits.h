@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "estimation/rank_networks.h"
+#include "estimation/order_statistics/rank_networks.h"
 
 namespace kelvara {
 

@@ -1,9 +1,9 @@
-#include "estimation/exact_slope_counting.h"
+#include "estimation/arithmetic/exact_slope_counting.h"
 
 #include <cmath>
 #include <utility>
 
-#include "estimation/exact_slope_compare.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
 
 namespace kelvara {
 namespace {

@@ -20,7 +20,7 @@
 
 #include <cstdint>
 
-#include "estimation/slope_kernels.h"
+#include "estimation/kernels/slope_kernels.h"
 #include "estimation/window_class.h"
 
 namespace kelvara {

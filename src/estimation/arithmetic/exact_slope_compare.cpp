@@ -1,4 +1,4 @@
-#include "estimation/exact_slope_compare.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "estimation/constant_window.h"
+#include "estimation/paths/constant_window.h"
 
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort_middle.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort_middle.h"
 
 namespace kelvara {
 

@@ -1,10 +1,10 @@
-#include "estimation/sort_middle.h"
+#include "estimation/order_statistics/sort_middle.h"
 
 #include <cstring>
 #include <new>
 
-#include "estimation/sort_steps.h"
-#include "estimation/sort_to_middle.h"
+#include "estimation/order_statistics/sort_steps.h"
+#include "estimation/order_statistics/sort_to_middle.h"
 
 namespace kelvara {
 namespace {

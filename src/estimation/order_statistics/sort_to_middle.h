@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "estimation/sort_steps.h"
+#include "estimation/order_statistics/sort_steps.h"
 
 namespace kelvara {
 namespace sort_to_middle {

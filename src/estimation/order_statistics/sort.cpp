@@ -1,6 +1,6 @@
-#include "estimation/sort.h"
+#include "estimation/order_statistics/sort.h"
 
-#include "estimation/sort_steps.h"
+#include "estimation/order_statistics/sort_steps.h"
 
 namespace kelvara {
 namespace {

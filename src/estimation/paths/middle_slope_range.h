@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "estimation/slope_kernels.h"
+#include "estimation/kernels/slope_kernels.h"
 
 namespace kelvara {
 

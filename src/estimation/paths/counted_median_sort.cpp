@@ -1,11 +1,11 @@
-#include "estimation/counted_median_sort.h"
+#include "estimation/paths/counted_median_sort.h"
 
 #include <cmath>
 
-#include "estimation/exact_median.h"
-#include "estimation/exact_slope_compare.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort_to_middle.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort_to_middle.h"
 #include "estimation/window_class.h"
 
 namespace kelvara {

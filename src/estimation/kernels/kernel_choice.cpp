@@ -1,4 +1,4 @@
-#include "estimation/kernel_choice.h"
+#include "estimation/kernels/kernel_choice.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <cpuid.h>
 
 #include "estimation/kernels/instruction_sets.h"
-#include "estimation/single_lane_limits.h"
+#include "estimation/paths/single_lane_limits.h"
 
 namespace kelvara {
 namespace {

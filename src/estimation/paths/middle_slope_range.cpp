@@ -1,11 +1,11 @@
-#include "estimation/middle_slope_range.h"
+#include "estimation/paths/middle_slope_range.h"
 
 #include <cmath>
 
-#include "estimation/exact_median.h"
-#include "estimation/exact_slope_compare.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/slope_arithmetic.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/arithmetic/exact_slope_compare.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
 
 namespace kelvara {
 

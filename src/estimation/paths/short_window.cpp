@@ -1,10 +1,10 @@
-#include "estimation/short_window.h"
+#include "estimation/paths/short_window.h"
 
-#include "estimation/constant_window.h"
-#include "estimation/exact_median.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort_steps.h"
+#include "estimation/paths/constant_window.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort_steps.h"
 #include "estimation/window_class.h"
 
 namespace kelvara {

@@ -1,15 +1,15 @@
-#include "estimation/single_lane_bracket.h"
+#include "estimation/paths/single_lane_bracket.h"
 
 #include <cmath>
 
-#include "estimation/bracket_candidates.h"
-#include "estimation/exact_median.h"
-#include "estimation/kernel_choice.h"
-#include "estimation/middle_slope_range.h"
-#include "estimation/selection.h"
-#include "estimation/single_lane_limits.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/slope_kernels.h"
+#include "estimation/paths/bracket_candidates.h"
+#include "estimation/order_statistics/exact_median.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/paths/middle_slope_range.h"
+#include "estimation/order_statistics/selection.h"
+#include "estimation/paths/single_lane_limits.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/kernels/slope_kernels.h"
 
 namespace kelvara {
 namespace {

@@ -1,12 +1,12 @@
-#include "estimation/selection.h"
+#include "estimation/order_statistics/selection.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
-#include "estimation/kernel_choice.h"
-#include "estimation/sort_by_network.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/order_statistics/sort_by_network.h"
 
 namespace kelvara {
 namespace {

@@ -1,12 +1,12 @@
-#include "estimation/exact_median.h"
+#include "estimation/order_statistics/exact_median.h"
 
 #include <cmath>
 
-#include "estimation/kernel_choice.h"
-#include "estimation/selection.h"
-#include "estimation/slope_arithmetic.h"
-#include "estimation/sort_middle.h"
-#include "estimation/sort_steps.h"
+#include "estimation/kernels/kernel_choice.h"
+#include "estimation/order_statistics/selection.h"
+#include "estimation/arithmetic/slope_arithmetic.h"
+#include "estimation/order_statistics/sort_middle.h"
+#include "estimation/order_statistics/sort_steps.h"
 
 namespace kelvara {
 namespace {
