@@ -9,6 +9,8 @@
 #   msvc        clang-cl and lld-link, no C runtime, against ARCH/Kelvara.lib;
 #               tools: WINE_RUNNER CLANG_CL TARGET LLD_LINK LLVM_DLLTOOL MACHINE
 #   linux_c     cc against lib/libkelvara.so with an rpath
+#   linux_series  cc with pkg-config kelvara-series from lib/pkgconfig and an
+#               rpath; tools: VERSION (the host checks the header's)
 #   linux_csharp  SOURCE with share/doc/Kelvara/Kelvara.cs; tools: MCS MONO
 set -eu
 kind=$1
@@ -60,6 +62,13 @@ msvc)
 linux_c)
     cc -std=c99 -Wall -Wextra -Werror -O2 -I "$archive/include" "$source" \
         -L "$archive/lib" -lkelvara -Wl,-rpath,"$archive/lib" -o host
+    ./host
+    ;;
+linux_series)
+    version=$1
+    flags=$(PKG_CONFIG_PATH=$archive/lib/pkgconfig pkg-config --cflags --libs kelvara-series)
+    cc -std=c99 -Wall -Wextra -Werror -O2 -DKELVARA_EXPECTED_VERSION="\"$version\"" \
+        "$source" $flags -Wl,-rpath,"$archive/lib" -o host
     ./host
     ;;
 linux_csharp)
