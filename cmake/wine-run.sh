@@ -10,4 +10,18 @@ export HOME="${HOME:-$prefix_parent}"
 export WINEDEBUG=-all
 # No Mono or Gecko installers: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# The first use creates the prefix, once: tests started side by side
+# (ctest --parallel) wait on the lock instead of each starting to build it,
+# which makes one of them fail. The marker says the prefix is complete.
+ready="$WINEPREFIX/.kelvara-ready"
+if [ ! -f "$ready" ]; then
+    (
+        flock 9
+        if [ ! -f "$ready" ]; then
+            wineboot --init >/dev/null 2>&1
+            wineserver -w
+            touch "$ready"
+        fi
+    ) 9>"$prefix_parent/wineprefix.lock"
+fi
 exec wine "$@"
