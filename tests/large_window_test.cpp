@@ -432,6 +432,52 @@ TEST(LargeWindowPath, ResolvesAMiddleThatManyPointsShare) {
     }
 }
 
+// A few tied levels and an outlier: about half the points have a zero
+// median and the middle is a zero. At the smallest threshold the keys of
+// each level's samples differ (by t p) yet lie within the margin of each
+// other; equal samples need no exact comparison, so the pass is not
+// refused, and the path takes the window instead of leaving it to the
+// quadratic ones.
+TEST(LargeWindowPath, TakesTiedLevelsWithAZeroMiddle) {
+    const std::vector<double> levelSets[] = {
+        {0.0, 0.1, 0.2, 0.3, 0.4},
+        {100.0, 100.01, 100.02},
+        {-1.5, 2.25},
+    };
+    for (std::size_t n : {500U, 1501U}) {
+        for (const auto& levels : levelSets) {
+            std::mt19937_64 rng(n + levels.size());
+            std::vector<double> window(n);
+            for (auto& v : window) v = levels[static_cast<std::size_t>(rng() % levels.size())];
+            window[n / 3] = 1e6;
+            const auto count = static_cast<std::int32_t>(n);
+            kelvara::ComparableWindow comparable{0.0, false, 0};
+            ASSERT_TRUE(kelvara::windowSlopesAreComparable(window.data(), count, &comparable));
+            std::vector<double> keys(n);
+            std::vector<double> spareKeys(n);
+            std::vector<kelvara::CountedPoint> points(n);
+            std::vector<kelvara::CountedPoint> sparePoints(n);
+            const kelvara::CountingPass pass{window.data(), count, comparable.magnitude,
+                                             comparable.differencesExact, keys.data(),
+                                             spareKeys.data(), points.data(),
+                                             sparePoints.data()};
+            EXPECT_NE(kelvara::countSlopesBelow(pass, kelvara::kMinSlopeThreshold), nullptr)
+                << "n = " << n << ", " << levels.size() << " levels";
+            expectPassCounts(window, kelvara::kMinSlopeThreshold, "tied levels");
+            std::vector<double> slopes(n);
+            std::vector<double> pointMedians(n);
+            double got = 0.0;
+            ASSERT_TRUE(kelvara::largeWindowRepeatedMedian(window.data(), count, slopes.data(),
+                                                           pointMedians.data(), kCountingHeap,
+                                                           &got))
+                << "n = " << n << ", " << levels.size() << " levels";
+            const double expected = estimate<ReferenceEstimator>(window);
+            EXPECT_TRUE(sameResult(got, expected))
+                << "n = " << n << ": " << describe(got) << ", reference " << describe(expected);
+        }
+    }
+}
+
 TEST(LargeWindowPath, DeclinesWindowsItCannotProveExact) {
     const std::size_t n = 200;
     std::mt19937_64 rng(5);

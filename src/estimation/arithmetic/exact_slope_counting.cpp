@@ -361,16 +361,16 @@ bool settleBand(Band* band, std::int32_t n, const double* keys, CountedPoint* po
     const double* window = band->window;
     std::int32_t runStart = 0;
     while (runStart < n) {
-        // A run: equal keys of equal samples, all ordered right.
-        const double key = keys[runStart];
+        // A run: neighbouring keys of equal samples, all ordered right
+        // among themselves. Their keys may differ (by t p, for a tiny t):
+        // each is scanned from its own key.
         const double sample = window[points[runStart].position];
         std::int32_t runEnd = runStart + 1;
-        while (runEnd < n && keys[runEnd] == key && window[points[runEnd].position] == sample) {
-            ++runEnd;
-        }
+        while (runEnd < n && window[points[runEnd].position] == sample) ++runEnd;
         band->budget -= runEnd - runStart;
         for (std::int32_t a = runStart; a < runEnd; ++a) {
             const std::int32_t at = points[a].position;
+            const double key = keys[a];
             for (std::int32_t b = runEnd; b < n && keys[b] - key <= band->margin; ++b) {
                 if (--band->budget < 0) return false;
                 const std::int32_t other = points[b].position;
