@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <cstring>
 
 #include "estimation/paths/large_window.h"
 #include "reference/estimators.h"
@@ -205,9 +206,46 @@ void expectSameAsReference(const std::vector<double>& window,
                            const char* family, std::uint64_t seed) {
     const double expected = estimate<ReferenceEstimator>(window);
     const double got = estimate<LibraryEstimator>(window);
-    ASSERT_TRUE(sameResult(got, expected))
+    ASSERT_TRUE(sameSlope(got, expected))
         << family << ", n = " << window.size() << ", seed " << seed
         << ": library " << describe(got) << ", reference " << describe(expected);
+}
+
+double fromBits(std::uint64_t bits) {
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Windows whose result is a NaN, on every path's sizes, with NaN of either
+// sign and with payloads, signalling ones, and NaN slopes from equal
+// infinities: the result has the one NaN's bits, whichever NaN the
+// arithmetic carried to the middle.
+TEST(Differential, EveryNaNResultIsTheOneNaN) {
+    const std::uint64_t nanBits[] = {0x7FF8000000000000u, 0xFFF8000000000000u,
+                                     0x7FF80000DEADBEEFu, 0xFFF0000000000001u,
+                                     0x7FF0000000000001u};
+    std::size_t nanResults = 0;
+    for (std::size_t n : {2U, 3U, 5U, 8U, 9U, 20U, 40U, 64U, 100U, 129U, 300U, 600U}) {
+        std::mt19937_64 rng(n);
+        for (const std::uint64_t bits : nanBits) {
+            // Mostly the given NaN, or mostly equal infinities, among prices.
+            for (const double filler : {fromBits(bits), kInf, -kInf}) {
+                auto window = centsWalk(rng, n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (rng() % 4 != 0) window[i] = filler;
+                }
+                window[randomIndex(rng, n)] = fromBits(bits);
+                const double expected = estimate<ReferenceEstimator>(window);
+                const double got = estimate<LibraryEstimator>(window);
+                nanResults += std::isnan(expected) ? 1U : 0U;
+                ASSERT_TRUE(sameSlope(got, expected))
+                    << "n = " << n << std::hex << ", NaN bits " << bits << ": library bits "
+                    << bitsOf(got) << ", reference " << describe(expected);
+            }
+        }
+    }
+    EXPECT_GT(nanResults, 100U);
 }
 
 std::size_t windowSize(std::mt19937_64& rng, std::size_t largest) {
@@ -302,7 +340,7 @@ TEST(Differential, MatchesTheReferenceOnLargeComparableWindows) {
             const auto window = family.generate(rng, n);
             const double expected = estimate<ReferenceEstimator>(window);
             const double got = estimate<LibraryEstimator>(window);
-            ASSERT_TRUE(sameResult(got, expected))
+            ASSERT_TRUE(sameSlope(got, expected))
                 << family.name << ", n = " << n << ": library " << describe(got)
                 << ", reference " << describe(expected);
             std::vector<double> slopes(n);
@@ -313,7 +351,7 @@ TEST(Differential, MatchesTheReferenceOnLargeComparableWindows) {
                 pointMedians.data(), kelvara::platformHeap(), &slope);
             EXPECT_TRUE(taken) << family.name << ", n = " << n;
             if (taken) {
-                EXPECT_TRUE(sameResult(slope, expected)) << family.name << ", n = " << n;
+                EXPECT_TRUE(sameSlope(slope, expected)) << family.name << ", n = " << n;
             }
         }
     }

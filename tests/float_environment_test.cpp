@@ -328,7 +328,7 @@ TEST_P(FloatEnvironment, DefaultBitsNoTrapStateAsFound) {
             EXPECT_EQ(outcome.traps.count, 0)
                 << where << ": trap " << hex(outcome.traps.firstCode) << " at "
                 << hex(static_cast<std::uint32_t>(outcome.traps.firstAddress));
-            EXPECT_TRUE(sameResult(outcome.result, c.expected))
+            EXPECT_TRUE(sameSlope(outcome.result, c.expected))
                 << where << ": got " << describe(outcome.result) << " ("
                 << std::hexfloat << outcome.result << "), expected "
                 << describe(c.expected);

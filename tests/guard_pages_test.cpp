@@ -140,7 +140,7 @@ void expectGuardedMatchesReference(const std::vector<double>& window, const char
     const double expected = estimate<ReferenceEstimator>(window);
     for (const GuardedSide side : {GuardedSide::kEnd, GuardedSide::kStart}) {
         const double got = guardedEstimate(window, side);
-        ASSERT_TRUE(sameResult(got, expected))
+        ASSERT_TRUE(sameSlope(got, expected))
             << kind << ", n = " << window.size() << (side == GuardedSide::kEnd ? ", end" : ", start")
             << ": library " << describe(got) << ", reference " << describe(expected);
     }

@@ -79,7 +79,7 @@ TEST(Module, ReturnsTheDocumentedResults) {
             exported()(samples.data(), c.fromEnd, c.windowSize,
                        static_cast<std::int32_t>(samples.size()),
                        c.startPosition);
-        EXPECT_TRUE(sameResult(got, c.expected))
+        EXPECT_TRUE(sameSlope(got, c.expected))
             << c.name << ": got " << describe(got) << ", expected "
             << describe(c.expected);
         EXPECT_TRUE(sameBits(samples, c.samples))
@@ -118,7 +118,7 @@ TEST(Module, OrientationsAgreeOnReversedArrays) {
             for (std::int32_t fromEnd : {1, -1, 7}) {
                 const double backwards = exported()(reversed.data(), fromEnd,
                                                     windowSize, count, start);
-                ASSERT_TRUE(sameResult(backwards, forwards))
+                ASSERT_TRUE(sameSlope(backwards, forwards))
                     << "window " << windowSize << " at " << start;
             }
         }
@@ -154,7 +154,7 @@ TEST(Module, ConcurrentCallsMatchSerialCalls) {
         const auto& expected = serial[t % std::size(sizes)];
         ASSERT_EQ(concurrent[t].size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_TRUE(sameResult(concurrent[t][i], expected[i]))
+            ASSERT_TRUE(sameSlope(concurrent[t][i], expected[i]))
                 << "thread " << t << ", window " << i;
         }
     }

@@ -115,7 +115,7 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
             kelvara::platformHeap());
         EXPECT_STREQ(nameOf(got.path), nameOf(c.path)) << c.kind << ", n = " << c.n;
         const double expected = estimate<ReferenceEstimator>(window);
-        EXPECT_TRUE(sameResult(got.slope, expected))
+        EXPECT_TRUE(sameSlope(got.slope, expected))
             << c.kind << ", n = " << c.n << ": " << describe(got.slope) << ", reference "
             << describe(expected);
     }
@@ -142,7 +142,7 @@ TEST(PathChoice, ZeroResultsOfTiedPricesTakeTheLargeWindowPath) {
                 window.data(), static_cast<std::int32_t>(n), slopes.data(), pointMedians.data(),
                 kelvara::platformHeap());
             EXPECT_STREQ(nameOf(got.path), nameOf(EstimatorPath::kLargeWindow)) << "n = " << n;
-            EXPECT_TRUE(sameResult(got.slope, expected))
+            EXPECT_TRUE(sameSlope(got.slope, expected))
                 << "n = " << n << ": " << describe(got.slope) << ", reference " << describe(expected);
         }
     }
@@ -170,7 +170,7 @@ TEST(PathChoice, NearZeroResultsOfAWalkStayOnTheSingleLanePath) {
                 pointMedians.data(), kelvara::platformHeap());
             if (std::fabs(got.slope) > 1e-3) continue;
             const double expected = estimate<ReferenceEstimator>(window);
-            ASSERT_TRUE(sameResult(got.slope, expected))
+            ASSERT_TRUE(sameSlope(got.slope, expected))
                 << "n = " << n << ", start " << start << ": " << describe(got.slope)
                 << ", reference " << describe(expected);
             if (got.slope == 0.0 && got.path == EstimatorPath::kSingleLanes) {

@@ -45,7 +45,7 @@ TEST(RollingWindow, EveryWindowAsFromScratch) {
                 const double* const first = series.data() + w;
                 const double expected = kelvara::exactWindowSlope(first, size.n, exact);
                 const double actual = w == 0 ? state.start(first) : state.advance(first);
-                ASSERT_TRUE(sameResult(actual, expected))
+                ASSERT_TRUE(sameSlope(actual, expected))
                     << kind.name << ", n = " << size.n << ", window " << w << ": "
                     << describe(actual) << " against " << describe(expected);
             }

@@ -91,7 +91,7 @@ std::ptrdiff_t firstDifference(const std::vector<double>& actual,
                                const std::vector<double>& expected) {
     if (actual.size() != expected.size()) return 0;
     for (std::size_t k = 0; k < actual.size(); ++k) {
-        if (!sameResult(actual[k], expected[k])) return static_cast<std::ptrdiff_t>(k);
+        if (!sameSlope(actual[k], expected[k])) return static_cast<std::ptrdiff_t>(k);
     }
     return -1;
 }

@@ -78,7 +78,7 @@ TEST(WindowsModule, RunsItsKernelsFromAnyStackAlignment) {
     for (const std::int32_t windowSize : kKernelWindowSizes) {
         const double first = resultWithStackOffset(0, walk, windowSize);
         for (std::uint32_t offset = kStackStep; offset < 64; offset += kStackStep) {
-            ASSERT_TRUE(sameResult(resultWithStackOffset(offset, walk, windowSize), first))
+            ASSERT_TRUE(sameSlope(resultWithStackOffset(offset, walk, windowSize), first))
                 << windowSize << " points, offset " << offset;
         }
     }
@@ -149,7 +149,7 @@ TEST(WindowsModule, KeepsTheStdcallContractAndTheX87State) {
                 ASSERT_EQ(after.control & 0xFFFFu, control) << where;
                 ASSERT_EQ(stackTop(after), stackTop(before)) << where;
                 ASSERT_EQ(after.tags & 0xFFFFu, 0xFFFFu) << where;
-                ASSERT_TRUE(sameResult(result, c.expected))
+                ASSERT_TRUE(sameSlope(result, c.expected))
                     << where << ": got " << describe(result);
                 ASSERT_TRUE(sameBits(samples, c.samples)) << where;
                 setX87Control(control);

@@ -1,5 +1,7 @@
 #include "estimation/repeated_median.h"
 
+#include <cmath>
+
 #include "estimation/paths/bracketed_median.h"
 #include "estimation/paths/constant_window.h"
 #include "estimation/order_statistics/exact_median.h"
@@ -86,22 +88,10 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
     return repeatedMedianOfPointMedians(window, n, windowClass, pointMedians, slopes);
 }
 
-}  // namespace
-
-double repeatedMedianSlope(const double* window, std::int32_t n,
-                           double* slopes, double* pointMedians) {
-    return repeatedMedianSlope(window, n, slopes, pointMedians, emptyHeap());
-}
-
-double repeatedMedianSlope(const double* window, std::int32_t n,
-                           double* slopes, double* pointMedians,
-                           const Heap& heap) {
-    return repeatedMedianSlopeAndPath(window, n, slopes, pointMedians, heap).slope;
-}
-
-PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
-                                      double* slopes, double* pointMedians,
-                                      const Heap& heap) {
+// The result of the first path that settles the window, any NaN as the
+// arithmetic left it.
+PathResult settledByPath(const double* window, std::int32_t n, double* slopes,
+                         double* pointMedians, const Heap& heap) {
     double result = 0.0;
     if (n <= kShortWindowMaxPoints &&
         shortWindowRepeatedMedian(window, n, slopes, pointMedians, &result)) {
@@ -131,6 +121,27 @@ PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
     }
     return {everyPointRepeatedMedian(window, n, windowClass, slopes, pointMedians),
             fitsLanes(windowClass, n) ? EstimatorPath::kLanes : EstimatorPath::kEveryPoint};
+}
+
+}  // namespace
+
+PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
+                                      double* slopes, double* pointMedians,
+                                      const Heap& heap) {
+    PathResult settled = settledByPath(window, n, slopes, pointMedians, heap);
+    if (std::isnan(settled.slope)) settled.slope = kResultNaN;
+    return settled;
+}
+
+double repeatedMedianSlope(const double* window, std::int32_t n,
+                           double* slopes, double* pointMedians) {
+    return repeatedMedianSlope(window, n, slopes, pointMedians, emptyHeap());
+}
+
+double repeatedMedianSlope(const double* window, std::int32_t n,
+                           double* slopes, double* pointMedians,
+                           const Heap& heap) {
+    return repeatedMedianSlopeAndPath(window, n, slopes, pointMedians, heap).slope;
 }
 
 }  // namespace kelvara

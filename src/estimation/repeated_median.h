@@ -7,13 +7,20 @@
 
 namespace kelvara {
 
+// The one NaN the estimator returns: the default quiet NaN, sign clear, no
+// payload (bits 0x7FF8000000000000).
+constexpr double kResultNaN = __builtin_nan("");
+
 // Repeated-median (Siegel) slope of window[0, n), n >= 2, in position order:
 // window[p] lies at x = -p, so a positive slope means values rise towards
 // window[0]. The result is the median over the points j of the median of
 // j's n - 1 slopes (window[l] - window[j]) / (j - l), every median taken as
 // the library's sort would place the values: bit for bit what sorting each
 // point's slopes in order of l and then the point medians in order of j
-// gives, signed zeros included (any NaN where that gives NaN).
+// gives, signed zeros included. Where that gives a NaN, the result is
+// kResultNaN, whatever NaN the arithmetic carried: which operand's NaN an
+// SSE operation passes on depends on the order the compiler gives its
+// operands, so no other NaN would be the same in every build.
 // slopes and pointMedians are scratch arrays of n doubles each, overwritten.
 // Reads window only, allocates nothing, keeps no state.
 double repeatedMedianSlope(const double* window, std::int32_t n,

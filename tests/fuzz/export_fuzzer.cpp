@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          sampleCount, startPosition};
     const double expected =
         kelvara::evaluateRequest(request, kelvara::platformHeap(), referenceSlope);
-    if (!kelvara_test::sameResult(got, expected)) {
+    if (!kelvara_test::sameSlope(got, expected)) {
         std::fprintf(stderr, "export %s, reference %s (n = %d, count %d, start %d)\n",
                      kelvara_test::describe(got).c_str(),
                      kelvara_test::describe(expected).c_str(), windowSize,

@@ -23,6 +23,16 @@ inline bool sameResult(double actual, double expected) {
     return bitsOf(actual) == bitsOf(expected);
 }
 
+// The one NaN every result of the library has: the default quiet NaN.
+constexpr std::uint64_t kResultNaNBits = 0x7FF8000000000000u;
+
+// A result of the library against the expected value, to the bit; where
+// the expected value is a NaN (of any bits), the library's one NaN.
+inline bool sameSlope(double actual, double expected) {
+    if (std::isnan(expected)) return bitsOf(actual) == kResultNaNBits;
+    return bitsOf(actual) == bitsOf(expected);
+}
+
 // The bit patterns of values, sorted: equal for two arrays holding the same
 // doubles in any order (zeros with their signs, NaN with their payloads).
 inline std::vector<std::uint64_t> sortedBits(const std::vector<double>& values) {
