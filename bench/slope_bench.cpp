@@ -15,6 +15,12 @@
 // plain reference, each through the export's checks, copy and heap; the
 // slower two only up to the sizes where they finish in reasonable time.
 //
+// Windows with gaps: kelvara_bench --marked [rounds [windowSize...]] times
+// the export on cents walks and on the same walks with one or three
+// samples replaced by NaN, the largest double or infinities, beside the
+// reference on the marked ones, and prints the medians of the per-round
+// ratios marked / clean and reference / export.
+//
 // Distance to the machine's limit: kelvara_bench --bound [rounds
 // [windowSize...]] times the export, the reference and the slope-only
 // bounds (slope_bound.h) on sliding windows of one cents walk, alternating
@@ -445,18 +451,126 @@ int runBoundTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedianF
     return allAgree ? 0 : 1;
 }
 
+// Windows with gaps: the same cents walks with a few samples replaced by a
+// NaN, the largest double (a host's empty value) or infinities.
+struct Marker {
+    const char* name;
+    double values[3];  // placed at distinct random positions
+    int count;
+};
+
+const Marker kMarkers[] = {
+    {"1 NaN", {std::numeric_limits<double>::quiet_NaN()}, 1},
+    {"3 NaN",
+     {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(),
+      std::numeric_limits<double>::quiet_NaN()},
+     3},
+    {"1 DBL_MAX", {std::numeric_limits<double>::max()}, 1},
+    {"3 DBL_MAX",
+     {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+      std::numeric_limits<double>::max()},
+     3},
+    {"1 +inf", {std::numeric_limits<double>::infinity()}, 1},
+    {"+inf -inf +inf",
+     {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+      std::numeric_limits<double>::infinity()},
+     3},
+};
+
+constexpr std::int32_t kDefaultMarkedSizes[] = {8, 16, 32, 64, 128, 256, 1024};
+
+Windows markedCopy(const Windows& clean, const Marker& marker) {
+    Windows marked = clean;
+    std::mt19937_64 rng(static_cast<std::uint64_t>(clean.size) * 31u + 5);
+    for (std::int32_t i = 0; i < clean.count; ++i) {
+        double* window = marked.samples.data() +
+                         static_cast<std::size_t>(i) * static_cast<std::size_t>(blockSize(clean));
+        std::int32_t placed[3] = {-1, -1, -1};
+        for (int k = 0; k < marker.count && k < clean.size; ++k) {
+            std::int32_t at = 0;
+            do {
+                at = static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(clean.size));
+            } while (at == placed[0] || at == placed[1]);
+            placed[k] = at;
+            window[at] = marker.values[k];
+        }
+    }
+    return marked;
+}
+
+struct MarkedMeasurement {
+    double markedOverClean;
+    double referenceOverExport;
+    bool agree;
+};
+
+// Rounds alternate the export on the clean windows, the export on the
+// marked ones and the reference on the marked ones.
+MarkedMeasurement measureMarked(KelvaraRepeatedMedianFn exported, const Windows& clean,
+                                const Windows& marked, int rounds) {
+    std::vector<double> ours(static_cast<std::size_t>(clean.count));
+    std::vector<double> plain(ours.size());
+    std::vector<double> markedRatios;
+    std::vector<double> referenceRatios;
+    bool agree = true;
+    runAll(exported, clean, &ours);
+    runAll(exported, marked, &ours);
+    runAll(referenceCall, marked, &plain);
+    for (int round = 0; round < rounds; ++round) {
+        const double cleanTime = runAll(exported, clean, &ours);
+        const double markedTime = runAll(exported, marked, &ours);
+        const double plainTime = runAll(referenceCall, marked, &plain);
+        for (std::size_t i = 0; i < ours.size(); ++i) agree &= sameBits(ours[i], plain[i]);
+        markedRatios.push_back(markedTime / cleanTime);
+        referenceRatios.push_back(plainTime / markedTime);
+    }
+    return MarkedMeasurement{median(markedRatios), median(referenceRatios), agree};
+}
+
+int runMarkedTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedianFn exported,
+                   int rounds) {
+    const auto& kinds = kelvara_test::hostWindowKinds();
+    warmUp(exported, kinds.front());
+    std::printf("Cents walks with gaps, medians of %d rounds: marked time / clean time, "
+                "and reference / export on the marked windows\n",
+                rounds);
+    std::printf("%6s", "window");
+    for (const auto& marker : kMarkers) std::printf(" %21s", marker.name);
+    std::printf("\n%6s", "");
+    for (std::size_t k = 0; k < std::size(kMarkers); ++k) std::printf(" %10s %10s", "m/clean", "ref/exp");
+    std::printf("\n");
+    bool allAgree = true;
+    for (const std::int32_t n : sizes) {
+        const Windows clean = makeWindows(kinds.front(), n, windowsPerRound(n));
+        std::printf("%6d", n);
+        for (const auto& marker : kMarkers) {
+            const MarkedMeasurement m = measureMarked(exported, clean, markedCopy(clean, marker), rounds);
+            std::printf(" %10.2f %10.1f", m.markedOverClean, m.referenceOverExport);
+            std::fflush(stdout);
+            if (!m.agree) {
+                std::fprintf(stderr, "window %d, %s: results differ\n", n, marker.name);
+                allAgree = false;
+            }
+        }
+        std::printf("\n");
+    }
+    return allAgree ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
     const bool bound = argc > 1 && std::strcmp(argv[1], "--bound") == 0;
-    if (single || bound) {
+    const bool marked = argc > 1 && std::strcmp(argv[1], "--marked") == 0;
+    if (single || bound || marked) {
         --argc;
         ++argv;
     }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : kDefaultRounds;
     std::vector<std::int32_t> sizes(std::begin(kDefaultSizes), std::end(kDefaultSizes));
     if (bound) sizes.assign(std::begin(kDefaultBoundSizes), std::end(kDefaultBoundSizes));
+    if (marked) sizes.assign(std::begin(kDefaultMarkedSizes), std::end(kDefaultMarkedSizes));
     if (single) {
         sizes.assign(std::begin(kDefaultSingleSizes), std::end(kDefaultSingleSizes));
         if (argc > 1) sizes.clear();
@@ -474,6 +588,7 @@ int main(int argc, char** argv) {
     }
     if (single) return runSingleWindows(sizes, exported);
     if (bound) return runBoundTable(sizes, exported, rounds);
+    if (marked) return runMarkedTable(sizes, exported, rounds);
 
     const auto& kinds = kelvara_test::hostWindowKinds();
     warmUp(exported, kinds.front());
