@@ -58,7 +58,7 @@ constexpr double kSlopesPerRound = 2e7;
 constexpr std::int32_t kMaxWindowsPerRound = 20000;
 
 // The reference, which takes no further block from the heap.
-double referenceSlope(const double* window, std::int32_t n, double* slopes,
+double referenceSlope(double* window, std::int32_t n, double* slopes,
                       double* pointMedians, const kelvara::Heap& /*heap*/) {
     return kelvara_reference::repeatedMedianSlope(window, n, slopes, pointMedians);
 }
@@ -236,7 +236,7 @@ std::int32_t windowsPerRound(std::int32_t n) {
 }
 
 // The estimator without the large-window path: no heap for its block.
-double withoutBlock(const double* window, std::int32_t n, double* slopes,
+double withoutBlock(double* window, std::int32_t n, double* slopes,
                     double* pointMedians, const kelvara::Heap& /*heap*/) {
     return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians);
 }

@@ -504,7 +504,7 @@ TEST(LargeWindowPath, DeclinesWindowsItCannotProveExact) {
 TEST(LargeWindowPath, RefusedBlockGivesTheSameResult) {
     std::mt19937_64 rng(77);
     for (std::size_t n : {3001U, 4000U}) {
-        const auto window = priceWalk(rng, n);
+        auto window = priceWalk(rng, n);
         std::vector<double> slopes(n);
         std::vector<double> pointMedians(n);
         const auto count = static_cast<std::int32_t>(n);

@@ -30,6 +30,7 @@ const char* nameOf(EstimatorPath path) {
         case EstimatorPath::kSingleLanes: return "single lanes";
         case EstimatorPath::kBracket: return "bracket";
         case EstimatorPath::kEveryPoint: return "every point";
+        case EstimatorPath::kExtremeProxies: return "extreme proxies";
     }
     return "?";
 }
@@ -60,7 +61,7 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"constant", k::constant, 8, EstimatorPath::kShortWindow},
         {"walk + NaN", k::walkWithNaN, 8, EstimatorPath::kShortWindow},
         {"walk + inf", k::walkWithInfinity, 5, EstimatorPath::kShortWindow},
-        {"huge sample", hugeWalk, 8, EstimatorPath::kEveryPoint},
+        {"huge sample", hugeWalk, 8, EstimatorPath::kExtremeProxies},
         {"walk", k::centsWalk, 9, EstimatorPath::kLanes},
         {"walk", k::centsWalk, 36, EstimatorPath::kLanes},
         {"walk", k::centsWalk, firstSingle - 1, EstimatorPath::kLanes},
@@ -87,7 +88,7 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"walk", k::centsWalk, lastSingle + 1, EstimatorPath::kBracket},
         {"walk", k::centsWalk, 400, EstimatorPath::kBracket},
         {"returns", k::returnsAroundZero, 300, EstimatorPath::kBracket},
-        {"walk + inf", k::walkWithInfinity, 1500, EstimatorPath::kBracket},
+        {"walk + inf", k::walkWithInfinity, 1500, EstimatorPath::kExtremeProxies},
         {"walk", k::centsWalk, 449, EstimatorPath::kBracket},
         {"walk", k::centsWalk, 450, EstimatorPath::kLargeWindow},
         {"walk", k::centsWalk, 700, EstimatorPath::kLargeWindow},
@@ -102,12 +103,13 @@ TEST(PathChoice, TypicalWindowsTakeTheirPath) {
         {"line + gauss", k::lineWithGaussianNoise, 1200, EstimatorPath::kLargeWindow},
         {"walk + NaN", k::walkWithNaN, 40, EstimatorPath::kEveryPoint},
         {"walk + NaN", k::walkWithNaN, 1200, EstimatorPath::kEveryPoint},
-        {"huge sample", hugeWalk, 40, EstimatorPath::kEveryPoint},
-        {"huge sample", hugeWalk, 300, EstimatorPath::kEveryPoint},
+        {"huge sample", hugeWalk, 40, EstimatorPath::kExtremeProxies},
+        {"huge sample", hugeWalk, 300, EstimatorPath::kExtremeProxies},
+        {"huge sample", hugeWalk, 1200, EstimatorPath::kExtremeProxies},
     };
     for (const auto& c : cases) {
         std::mt19937_64 rng(c.n * 7 + 1);
-        const auto window = c.generate(rng, c.n);
+        auto window = c.generate(rng, c.n);
         std::vector<double> slopes(c.n);
         std::vector<double> pointMedians(c.n);
         const kelvara::PathResult got = kelvara::repeatedMedianSlopeAndPath(
@@ -162,7 +164,7 @@ TEST(PathChoice, NearZeroResultsOfAWalkStayOnTheSingleLanePath) {
         std::vector<double> slopes(n);
         std::vector<double> pointMedians(n);
         for (std::size_t start = 0; start + n <= series.size(); ++start) {
-            const std::vector<double> window(series.begin() + static_cast<std::ptrdiff_t>(start),
+            std::vector<double> window(series.begin() + static_cast<std::ptrdiff_t>(start),
                                              series.begin() +
                                                  static_cast<std::ptrdiff_t>(start + n));
             const kelvara::PathResult got = kelvara::repeatedMedianSlopeAndPath(

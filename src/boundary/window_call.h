@@ -30,7 +30,7 @@ void copyWindow(const WindowRequest& request, double* window);
 // Computes a slope from a window in position order with scratch arrays of
 // n doubles each, and heap for any further block, as repeatedMedianSlope
 // does.
-using WindowEstimator = double (*)(const double* window, std::int32_t n,
+using WindowEstimator = double (*)(double* window, std::int32_t n,
                                    double* slopes, double* pointMedians,
                                    const Heap& heap);
 

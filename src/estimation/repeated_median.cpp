@@ -4,6 +4,7 @@
 
 #include "estimation/paths/bracketed_median.h"
 #include "estimation/paths/constant_window.h"
+#include "estimation/paths/extreme_proxies.h"
 #include "estimation/order_statistics/exact_median.h"
 #include "estimation/kernels/kernel_choice.h"
 #include "estimation/paths/large_window.h"
@@ -35,6 +36,10 @@
 //     gives up;
 //   - such windows up to kLaneMaxPoints: all point medians one lane per
 //     point (lane_medians.h);
+//   - windows with a few infinite or huge samples and no NaN: one of the
+//     paths above with the extremes replaced by proxies, where the
+//     proxied window's result is provably the window's
+//     (extreme_proxies.h);
 //   - everything else, and whatever a faster path gives up on: every
 //     point's median (exact_median.h), the sort run to the middle where it
 //     decides; a zero median's sign is worked out only where the sort of
@@ -90,7 +95,37 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
 
 // The result of the first path that settles the window, any NaN as the
 // arithmetic left it.
-PathResult settledByPath(const double* window, std::int32_t n, double* slopes,
+PathResult settledByPath(double* window, std::int32_t n, double* slopes,
+                         double* pointMedians, const Heap& heap);
+
+// Windows that the fast paths leave to every point's median, or, from the
+// large-window path's sizes, to the bracketed path: those with a huge
+// sample, equal infinities (NaN slopes) or any infinity, but no NaN.
+bool leftByFastPaths(const WindowClass& windowClass, std::int32_t n) {
+    if (windowClass.nanSample) return false;
+    return !windowClass.plainArithmetic || !windowClass.noNaNSlope ||
+           (!windowClass.finiteSamples && n >= kLargeWindowFallbackMinPoints);
+}
+
+// The window's result through the paths above with its extremes replaced by
+// proxies, where the proxies' checks hold (extreme_proxies.h); false
+// otherwise. window holds its own samples again on return.
+bool extremeProxiesRepeatedMedian(double* window, std::int32_t n,
+                                  const WindowClass& windowClass, double* slopes,
+                                  double* pointMedians, const Heap& heap, double* result) {
+    ExtremeProxies proxies{};
+    if (!planExtremeProxies(window, n, windowClass, slopes, &proxies)) return false;
+    placeProxies(window, proxies);
+    bool holds = proxyMediansAgree(window, n, proxies, slopes);
+    if (holds) {
+        *result = settledByPath(window, n, slopes, pointMedians, heap).slope;
+        holds = *result != 0.0 && !std::isnan(*result);
+    }
+    restoreExtremes(window, proxies);
+    return holds;
+}
+
+PathResult settledByPath(double* window, std::int32_t n, double* slopes,
                          double* pointMedians, const Heap& heap) {
     double result = 0.0;
     if (n <= kShortWindowMaxPoints &&
@@ -100,6 +135,11 @@ PathResult settledByPath(const double* window, std::int32_t n, double* slopes,
     const WindowClass windowClass = classifyWindow(window, n);
     if (windowClass.constant) {
         return {constantWindowRepeatedMedian(n, pointMedians, slopes), EstimatorPath::kConstant};
+    }
+    if (leftByFastPaths(windowClass, n) &&
+        extremeProxiesRepeatedMedian(window, n, windowClass, slopes, pointMedians, heap,
+                                     &result)) {
+        return {result, EstimatorPath::kExtremeProxies};
     }
     if (n >= kLargeWindowMinPoints &&
         largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
@@ -125,7 +165,7 @@ PathResult settledByPath(const double* window, std::int32_t n, double* slopes,
 
 }  // namespace
 
-PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
+PathResult repeatedMedianSlopeAndPath(double* window, std::int32_t n,
                                       double* slopes, double* pointMedians,
                                       const Heap& heap) {
     PathResult settled = settledByPath(window, n, slopes, pointMedians, heap);
@@ -133,12 +173,12 @@ PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
     return settled;
 }
 
-double repeatedMedianSlope(const double* window, std::int32_t n,
+double repeatedMedianSlope(double* window, std::int32_t n,
                            double* slopes, double* pointMedians) {
     return repeatedMedianSlope(window, n, slopes, pointMedians, emptyHeap());
 }
 
-double repeatedMedianSlope(const double* window, std::int32_t n,
+double repeatedMedianSlope(double* window, std::int32_t n,
                            double* slopes, double* pointMedians,
                            const Heap& heap) {
     return repeatedMedianSlopeAndPath(window, n, slopes, pointMedians, heap).slope;

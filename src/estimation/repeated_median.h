@@ -22,14 +22,16 @@ constexpr double kResultNaN = __builtin_nan("");
 // SSE operation passes on depends on the order the compiler gives its
 // operands, so no other NaN would be the same in every build.
 // slopes and pointMedians are scratch arrays of n doubles each, overwritten.
-// Reads window only, allocates nothing, keeps no state.
-double repeatedMedianSlope(const double* window, std::int32_t n,
+// window is the caller's own copy: a few of its samples may be replaced
+// while the call runs (extreme_proxies.h); on return it holds them again.
+// Allocates nothing, keeps no state.
+double repeatedMedianSlope(double* window, std::int32_t n,
                            double* slopes, double* pointMedians);
 
 // The same result; large windows may take one further block from heap for
 // the large-window path (released before returning; if it cannot be had,
 // the result is computed without it).
-double repeatedMedianSlope(const double* window, std::int32_t n,
+double repeatedMedianSlope(double* window, std::int32_t n,
                            double* slopes, double* pointMedians,
                            const Heap& heap);
 
@@ -41,7 +43,10 @@ enum class EstimatorPath {
     kLanes,
     kSingleLanes,
     kBracket,
-    kEveryPoint
+    kEveryPoint,
+    // A window with a few extreme samples, settled by one of the above
+    // with proxies in their places.
+    kExtremeProxies
 };
 
 struct PathResult {
@@ -50,7 +55,7 @@ struct PathResult {
 };
 
 // repeatedMedianSlope with heap, and the path that gave the result.
-PathResult repeatedMedianSlopeAndPath(const double* window, std::int32_t n,
+PathResult repeatedMedianSlopeAndPath(double* window, std::int32_t n,
                                       double* slopes, double* pointMedians,
                                       const Heap& heap);
 

@@ -17,7 +17,7 @@ namespace kelvara_test {
 
 struct LibraryEstimator {
     static constexpr const char* kName = "library";
-    static double run(const double* window, std::int32_t n, double* slopes,
+    static double run(double* window, std::int32_t n, double* slopes,
                       double* pointMedians) {
         return kelvara::repeatedMedianSlope(window, n, slopes, pointMedians,
                                             kelvara::platformHeap());
@@ -33,12 +33,15 @@ struct ReferenceEstimator {
     }
 };
 
-// Runs an estimator on a window with scratch arrays of the window's size.
+// Runs an estimator on a copy of a window (the library's estimator may
+// replace samples of its copy while it runs) with scratch arrays of the
+// window's size.
 template <typename Estimator>
 double estimate(const std::vector<double>& window) {
+    std::vector<double> samples = window;
     std::vector<double> slopes(window.size());
     std::vector<double> pointMedians(window.size());
-    return Estimator::run(window.data(), static_cast<std::int32_t>(window.size()),
+    return Estimator::run(samples.data(), static_cast<std::int32_t>(window.size()),
                           slopes.data(), pointMedians.data());
 }
 
