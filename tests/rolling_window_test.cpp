@@ -39,7 +39,7 @@ TEST(RollingWindow, EveryWindowAsFromScratch) {
             std::vector<double> scratch(3 * n);
             const kelvara::ExactWindowScratch exact{scratch.data(), scratch.data() + n,
                                                     scratch.data() + 2 * n};
-            kelvara::RollingWindow state(size.n);
+            kelvara::RollingWindow state(size.n, true);
             ASSERT_TRUE(state.ready());
             for (std::int32_t w = 0; w < size.windows; ++w) {
                 const double* const first = series.data() + w;

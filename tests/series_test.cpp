@@ -172,6 +172,15 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
         const double t = static_cast<double>(i);
         turning[i] = (i < 450 ? t : 900.0 - t) + 0.25 * static_cast<double>(rng() % 8);
     }
+    // Flat stretches longer than the windows between stretches of a walk:
+    // constant windows go from scratch and the state is built again after
+    // each stretch.
+    std::vector<double> stretches = window_kinds::centsWalk(rng, 1400);
+    for (std::size_t begin : {150U, 600U, 1150U}) {
+        std::fill(stretches.begin() + static_cast<std::ptrdiff_t>(begin),
+                  stretches.begin() + static_cast<std::ptrdiff_t>(begin + 230),
+                  stretches[begin]);
+    }
     std::vector<double> zeros(400, 0.0);
     for (std::size_t i = 0; i < zeros.size(); i += 3) zeros[i] = -0.0;
     const struct {
@@ -183,6 +192,7 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
         {"NaN, huge and infinite samples that come and go", comeAndGo},
         {"steps of one cent", window_kinds::centsWalkFrom(rng, 1200, 100000, 1)},
         {"a trend that turns", turning},
+        {"flat stretches longer than the window", stretches},
     };
     for (const auto& c : cases) {
         for (std::int32_t n : {2, 5, 40, 64, 65, 150}) {
@@ -190,6 +200,21 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
             const std::string what = std::string(c.name) + ", n = " + std::to_string(n);
             expectSameSlopes(slopesByRolling(c.series, n, 1), expected, what + ", rolling");
             expectSameSlopes(slopesByStream(c.series, n), expected, what + ", stream");
+        }
+    }
+}
+
+// Runs of a few windows, too few to repay building the kept order, down
+// to a single window as long as the series.
+TEST(SeriesModule, ShortRunsAsTheExportGivesThem) {
+    std::mt19937_64 rng(13);
+    for (std::int32_t n : {40, 64, 129, 700, 3000}) {
+        for (std::int32_t windows : {1, 2, 9, 40}) {
+            const std::vector<double> series = window_kinds::threePriceLevels(
+                rng, static_cast<std::size_t>(n + windows - 1));
+            const std::string what =
+                "n = " + std::to_string(n) + ", " + std::to_string(windows) + " windows";
+            expectSameSlopes(slopesByRolling(series, n, 1), slopesByExport(series, n), what);
         }
     }
 }

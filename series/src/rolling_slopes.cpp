@@ -7,7 +7,7 @@
 #include <new>
 
 #include "core/series_core.h"
-#include "rolling_window.h"
+#include "adaptive_windows.h"
 
 namespace kelvara {
 
@@ -18,16 +18,16 @@ namespace {
 constexpr std::int32_t kMinimumChunkWindows = 64;
 
 struct Chunk {
-    RollingWindow* state;
+    AdaptiveWindows* state;
     const double* first;  // the chunk's first window
     double* slopes;       // the chunk's first slope
     std::int32_t windows;
 };
 
 void computeChunk(const Chunk& chunk) {
-    chunk.slopes[0] = chunk.state->start(chunk.first);
+    chunk.slopes[0] = chunk.state->first(chunk.first);
     for (std::int32_t k = 1; k < chunk.windows; ++k) {
-        chunk.slopes[k] = chunk.state->advance(chunk.first + k);
+        chunk.slopes[k] = chunk.state->next(chunk.first + k);
     }
 }
 
@@ -46,11 +46,12 @@ std::int32_t chunkCount(std::int32_t windows, std::int32_t n, std::int32_t threa
 // Chunk c of chunks, its state constructed in place at state.
 Chunk makeChunk(const double* series, std::int32_t windows, std::int32_t n,
                 double* slopes, std::int32_t c, std::int32_t chunks,
-                RollingWindow* state) {
+                AdaptiveWindows* state) {
     const auto begin = static_cast<std::int32_t>(static_cast<std::int64_t>(windows) * c / chunks);
     const auto end =
         static_cast<std::int32_t>(static_cast<std::int64_t>(windows) * (c + 1) / chunks);
-    return {new (state) RollingWindow(n), series + begin, slopes + begin, end - begin};
+    return {new (state) AdaptiveWindows(n, end - begin), series + begin, slopes + begin,
+            end - begin};
 }
 
 // Runs chunks[1, count) on worker threads (or here, where one cannot be
@@ -77,7 +78,8 @@ RollingOutcome rollingSlopes(const double* series, std::int32_t windows,
                              std::int32_t n, std::int32_t threads, double* slopes) {
     const std::int32_t count = chunkCount(windows, n, threads);
     const auto size = static_cast<std::size_t>(count);
-    auto* const states = static_cast<RollingWindow*>(std::malloc(size * sizeof(RollingWindow)));
+    auto* const states =
+        static_cast<AdaptiveWindows*>(std::malloc(size * sizeof(AdaptiveWindows)));
     auto* const chunks = static_cast<Chunk*>(std::malloc(size * sizeof(Chunk)));
     auto* const workers = static_cast<pthread_t*>(std::malloc(size * sizeof(pthread_t)));
     auto* const started = static_cast<bool*>(std::malloc(size * sizeof(bool)));
@@ -89,7 +91,7 @@ RollingOutcome rollingSlopes(const double* series, std::int32_t windows,
         ready = chunks[made].state->ready();
     }
     if (ready && made > 0) computeChunks(chunks, count, workers, started);
-    for (std::int32_t c = 0; c < made; ++c) chunks[c].state->~RollingWindow();
+    for (std::int32_t c = 0; c < made; ++c) chunks[c].state->~AdaptiveWindows();
     std::free(started);
     std::free(workers);
     std::free(chunks);

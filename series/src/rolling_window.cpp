@@ -46,9 +46,9 @@ double bandMedian(const SlopeBand& band, MiddleRanks middle) {
 
 }  // namespace
 
-RollingWindow::RollingWindow(std::int32_t n)
+RollingWindow::RollingWindow(std::int32_t n, bool incremental)
     : n_(n),
-      incremental_(n >= KELVARA_SERIES_INCREMENTAL_FROM &&
+      incremental_(incremental && n >= KELVARA_SERIES_INCREMENTAL_FROM &&
                    n <= KELVARA_SERIES_INCREMENTAL_UP_TO) {
     const auto points = static_cast<std::size_t>(n);
     std::size_t doubles = 3;

@@ -41,9 +41,10 @@ namespace kelvara {
 
 class RollingWindow {
 public:
-    // Takes the memory for windows of n >= 2 points; ready() tells whether
-    // it was had.
-    explicit RollingWindow(std::int32_t n);
+    // Takes the memory for windows of n >= 2 points, for the incremental
+    // state only where incremental is set (else every window is computed
+    // from scratch); ready() tells whether it was had.
+    RollingWindow(std::int32_t n, bool incremental);
     ~RollingWindow();
     RollingWindow(const RollingWindow&) = delete;
     RollingWindow& operator=(const RollingWindow&) = delete;
@@ -56,6 +57,10 @@ public:
     // Slope of the window first[0, n) after the one at first - 1 (the last
     // start or advance).
     double advance(const double* first);
+
+    // Slope of the window first[0, n) from scratch, as the one-call export
+    // computes it; the state is left as it was.
+    double fromScratch(const double* first) { return exactWindowSlope(first, n_, exact_); }
 
 private:
     double settledOrExact(const double* first);

@@ -17,7 +17,7 @@ double* sampleBuffer(std::int32_t n) {
 }  // namespace
 
 SlopeStream::SlopeStream(std::int32_t n)
-    : n_(n), samples_(sampleBuffer(n)), state_(n) {}
+    : n_(n), samples_(sampleBuffer(n)), state_(n, AdaptiveWindows::kOpenEnded) {}
 
 SlopeStream::~SlopeStream() { std::free(samples_); }
 
@@ -29,7 +29,7 @@ bool SlopeStream::push(double sample, double* slope) {
     samples_[held_++] = sample;
     if (held_ < n_) return false;
     const double* const first = samples_ + (held_ - n_);
-    *slope = started_ ? state_.advance(first) : state_.start(first);
+    *slope = started_ ? state_.next(first) : state_.first(first);
     started_ = true;
     return true;
 }

@@ -3,11 +3,11 @@
 
 // A live series: the latest samples in a buffer of 2 * n, kept contiguous
 // (when the buffer is full its last n samples, the latest window's
-// predecessor, move to its front), and one RollingWindow over them.
+// predecessor, move to its front), and one AdaptiveWindows over them.
 
 #include <cstdint>
 
-#include "rolling_window.h"
+#include "adaptive_windows.h"
 
 namespace kelvara {
 
@@ -27,9 +27,9 @@ public:
 private:
     std::int32_t n_;
     std::int32_t held_ = 0;    // samples in the buffer, the newest last
-    bool started_ = false;     // the state holds the window before the newest
+    bool started_ = false;     // a window came before the newest
     double* samples_;
-    RollingWindow state_;
+    AdaptiveWindows state_;
 };
 
 }  // namespace kelvara

@@ -65,7 +65,7 @@ std::int32_t readInt32(const std::uint8_t* bytes) {
 }
 
 // The reference behind the export's checks and copy; it takes no block.
-double referenceSlope(const double* window, std::int32_t n, double* slopes,
+double referenceSlope(double* window, std::int32_t n, double* slopes,
                       double* pointMedians, const kelvara::Heap& /*heap*/) {
     return kelvara_reference::repeatedMedianSlope(window, n, slopes, pointMedians);
 }
