@@ -116,7 +116,8 @@ bool planExtremeProxies(const double* window, std::int32_t n, const WindowClass&
     if (count == 0 || count > endsBesideMiddle(n - 1) || count > endsBesideMiddle(n)) {
         return false;
     }
-    const double largest = std::fmax(std::fabs(lowest), std::fabs(highest));
+    const double largest =
+        std::fabs(lowest) > std::fabs(highest) ? std::fabs(lowest) : std::fabs(highest);
     proxies->ordinaryRange = highest - lowest;
     proxies->proxy = proxyMagnitude(n, largest, proxies->ordinaryRange);
     if (proxies->proxy == 0.0) return false;
