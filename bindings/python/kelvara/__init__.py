@@ -123,8 +123,8 @@ def rolling_repeated_median(y, window, threads=1, *, axis=0, progress=False):
     --------
     >>> import numpy as np
     >>> import kelvara
-    >>> kelvara.rolling_repeated_median([1.0, 2.0, 4.0, 5.0, 50.0, 7.0], 4)
-    array([nan, nan, nan, 1.5, 1.5, 1.5])
+    >>> kelvara.rolling_repeated_median([1.0, 2.0, 3.0, 4.0, 50.0, 6.0, 7.0], 4)
+    array([nan, nan, nan,  1.,  1.,  1.,  1.])
     >>> import pandas as pd
     >>> prices = pd.DataFrame({"a": [1.0, 2.0, 3.0, 5.0], "b": [9.0, 7.0, 5.0, 4.0]},
     ...                       index=pd.date_range("2024-01-01", periods=4))
