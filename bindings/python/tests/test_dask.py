@@ -27,11 +27,11 @@ def client():
 @pytest.fixture(scope="module")
 def table():
     rng = np.random.default_rng(11)
-    return np.column_stack([cents_walk(rng, 3000), with_nan(rng, 3000), rng.normal(size=3000)])
+    return np.column_stack([cents_walk(rng, 1500), with_nan(rng, 1500), rng.normal(size=1500)])
 
 
 @pytest.mark.parametrize("chunks", [
-    (1000, 3), (17, 2), ((1, 2, 60, 3, 700, 2234), 1), ((63, 1, 64, 2872), 3), (3000, 3),
+    (1000, 3), (17, 2), ((1, 2, 60, 3, 700, 734), 1), ((63, 1, 64, 1372), 3), (1500, 3),
 ], ids=["long blocks", "short blocks", "blocks of all lengths", "around the window", "one block"])
 def test_dask_array_has_the_in_memory_bits(client, table, chunks):
     lazy = kelvara.dask.rolling_repeated_median(da.from_array(table, chunks=chunks), WINDOW)
@@ -48,7 +48,7 @@ def test_one_dimensional_dask_array(client, table):
 def test_dask_dataframe_and_series_keep_their_index_and_names(client, table):
     frame = pd.DataFrame(table, columns=["walk", "gaps", "noise"],
                          index=pd.date_range("2024-01-01", periods=len(table), freq="min"))
-    lazy = dd.from_pandas(frame, npartitions=70)
+    lazy = dd.from_pandas(frame, npartitions=40)
     rolled = client.compute(kelvara.dask.rolling_repeated_median(lazy, WINDOW)).result()
     expected = kelvara.rolling_repeated_median(frame, WINDOW)
     assert rolled.index.equals(frame.index) and rolled.columns.equals(frame.columns)

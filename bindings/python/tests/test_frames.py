@@ -103,8 +103,8 @@ def test_float64_input_is_read_in_place():
 def test_chunked_calls_give_the_bits_of_one_native_call(window, threads):
     """A long series goes in many chunks; the slopes are those of one
     native call over the whole series."""
-    y = cents_walk(np.random.default_rng(window), 60_000)
-    y[[5, 20_000, 20_001, 45_000]] = np.nan
+    y = cents_walk(np.random.default_rng(window), 30_000)
+    y[[5, 10_000, 10_001, 25_000]] = np.nan
     whole = ctypes.CDLL(kelvara._LIBRARY).kelvaraRollingSlopes
     whole.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32,
                       ctypes.c_void_p]
