@@ -75,10 +75,12 @@ class _ChunkSizer:
 
 class _Rows:
     """The rows still to compute, lane after lane from row `first`, handed
-    out under a lock; counts the rows done."""
+    out under a lock by windows: the rows before row window - 1 of a lane
+    (incomplete windows, no work) go with its first chunk. Counts the rows
+    done."""
 
-    def __init__(self, lengths, first):
-        self._lengths, self._first = lengths, first
+    def __init__(self, lengths, first, window):
+        self._lengths, self._first, self._free = lengths, first, window - 1
         self._lane, self._start = 0, first
         self._lock = threading.Lock()
         self.total = sum(max(0, length - first) for length in lengths)
@@ -86,12 +88,13 @@ class _Rows:
         self.cancelled = False
 
     def claim(self, windows):
-        """(lane, start, stop) of the next chunk of at most that many rows, or None."""
+        """(lane, start, stop) of the next chunk of at most that many windows, or None."""
         with self._lock:
             while not self.cancelled and self._lane < len(self._lengths):
                 end = self._lengths[self._lane]
                 if self._start < end:
-                    start, self._start = self._start, min(self._start + windows, end)
+                    start = self._start
+                    self._start = min(max(start, self._free) + windows, end)
                     return self._lane, start, self._start
                 self._lane, self._start = self._lane + 1, self._first
             return None
@@ -105,8 +108,9 @@ class _Rows:
             self.cancelled = True
 
     def chunks_of(self, windows):
-        """How many chunks of that many rows the work has, at least."""
-        return sum(-(-max(0, length - self._first) // windows) for length in self._lengths)
+        """How many chunks of that many windows the work has, at least."""
+        return sum(-(-max(0, length - max(self._first, self._free)) // windows)
+                   for length in self._lengths)
 
 
 def _run_chunk(kernel, lane, outputs, first, start, stop):
@@ -128,7 +132,9 @@ def _work(kernel, lanes, outputs, first, rows, on_chunk):
         lane, start, stop = chunk
         began = time.perf_counter()
         _run_chunk(kernel, lanes[lane], outputs[lane], first, start, stop)
-        sizer.record(stop - start, time.perf_counter() - began)
+        windows = stop - max(start, kernel.window - 1)
+        if windows > 0:
+            sizer.record(windows, time.perf_counter() - began)
         rows.finish(stop - start)
         on_chunk()
 
@@ -140,7 +146,7 @@ def run(kernel, lanes, outputs, *, first=0, threads=1, progress=False):
     With progress, shows the rows done from the calling thread. A
     KeyboardInterrupt or an error of any thread stops the others after
     their current chunk and is raised here."""
-    rows = _Rows([len(lane) for lane in lanes], first)
+    rows = _Rows([len(lane) for lane in lanes], first, kernel.window)
     progress = _progress.progress_display(progress, rows.total, "kelvara")
     failures = []
 
