@@ -1,4 +1,6 @@
-"""Repeated-median (Siegel) slopes of numeric series, on NumPy arrays.
+"""Repeated-median (Siegel) slopes of numeric series: NumPy arrays (2-D
+along an axis), pandas Series and DataFrames; Dask collections in
+kelvara.dask.
 
 The slope is the change of value per index step, positive when the series
 rises with the index: for every point, the median of its slopes to all the
@@ -13,9 +15,10 @@ library's sign rule (``-0.0`` where SciPy may give ``+0.0`` or the other
 way round). NaN and infinities are not screened out: a window with a NaN
 gives whatever the library's fixed order leads to, often NaN.
 
-The computation runs in the bundled native library with the GIL released.
+The computation runs in the bundled native library with the GIL released,
+in chunks of rows (on threads if asked) between which Ctrl-C is answered.
 Float64 input that is contiguous is read where it lies, without a copy;
-anything else array-like is converted once.
+anything else array-like is converted once (kelvara._frames says how).
 """
 
 import ctypes

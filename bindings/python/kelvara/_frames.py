@@ -49,6 +49,8 @@ def _pandas_values(y, pandas):
     dtypes = [y.dtype] if isinstance(y, pandas.Series) else list(y.dtypes)
     if all(dtype == _FLOAT64 for dtype in dtypes):
         return y.to_numpy()
+    if any(dtype == object for dtype in dtypes):
+        return _real_array(y.to_numpy())
     types = pandas.api.types
     for dtype in dtypes:
         if not types.is_numeric_dtype(dtype) or types.is_complex_dtype(dtype):

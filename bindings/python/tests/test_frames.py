@@ -26,7 +26,7 @@ def table():
     return np.column_stack(columns)
 
 
-@pytest.mark.parametrize("threads", [1, 2, 5])
+@pytest.mark.parametrize("threads", [1, 2, 5, 10**30])
 def test_dataframe_keeps_index_and_columns_and_each_column_bits(table, threads):
     frame = pd.DataFrame(table, columns=["walk", "gaps", "noise"],
                          index=pd.date_range("2024-01-01", periods=len(table), freq="min"))
@@ -71,7 +71,9 @@ def test_masked_values_are_missing_and_the_input_stays(table):
     (np.array([3, 1, 4, 1, 5, 9], dtype=np.float32), [3, 1, 4, 1, 5, 9]),
     (np.array([2**70, 1, 4, 1, 5, 9], dtype=object), [2.0**70, 1, 4, 1, 5, 9]),
     ([True, False, True, True, False, True], [1, 0, 1, 1, 0, 1]),
-], ids=["nullable integers", "nullable floats", "int64", "float32", "huge integers", "booleans"])
+    (pd.Series([3, 1.5, 4, 1, 5, 9], dtype=object), [3, 1.5, 4, 1, 5, 9]),
+], ids=["nullable integers", "nullable floats", "int64", "float32", "huge integers", "booleans",
+        "pandas objects"])
 def test_other_real_numbers_are_their_float64_values(other, as_floats):
     rolled = np.asarray(kelvara.rolling_repeated_median(other, 3), dtype=np.float64)
     assert same_bits(rolled, kelvara.rolling_repeated_median(np.array(as_floats, dtype=float), 3))
@@ -81,7 +83,8 @@ def test_other_real_numbers_are_their_float64_values(other, as_floats):
     pd.DataFrame({"price": [1.0, 2.0, 3.0], "when": pd.date_range("2024-01-01", periods=3)}),
     pd.DataFrame({"price": [1.0, 2.0, 3.0], "what": ["a", "b", "c"]}),
     pd.Series(["a", "b", "c"], dtype="category"),
-], ids=["dates", "strings", "categories"])
+    pd.Series([1.0, None, 3.0], dtype=object),
+], ids=["dates", "strings", "categories", "None among objects"])
 def test_pandas_columns_of_other_than_numbers_raise_type_error(frame):
     with pytest.raises(TypeError, match="kelvara: "):
         kelvara.rolling_repeated_median(frame, 2)
