@@ -40,7 +40,7 @@ def checksum(points, window, block):
 def main():
     points = int(sys.argv[1]) if len(sys.argv) > 1 else 10**7
     window = int(sys.argv[2]) if len(sys.argv) > 2 else 64
-    block = int(sys.argv[3]) if len(sys.argv) > 3 else 250_000
+    block = int(sys.argv[3]) if len(sys.argv) > 3 else 1_000_000
     clusters = {workers: distributed.LocalCluster(n_workers=workers, threads_per_worker=1,
                                                   processes=True, dashboard_address=":0")
                 for workers in (1, 2)}
