@@ -22,11 +22,13 @@ import numpy as np
 
 from . import _progress
 
-CHUNK_SECONDS = 0.05         # work per chunk: the longest wait for Ctrl-C
-SETUP_SHARE_LIMIT = 3        # a chunk takes at least this many times its setup
-FIRST_CHUNK_WORK = 2**18     # windows times window size of a thread's first chunk
-GROWTH_LIMIT = 4             # a chunk has at most this many times the windows of the last
-LONGEST_CALL = 2**31 - 1     # rows of one native call (an int32 count)
+CHUNK_SECONDS = 0.05       # work per chunk: the longest wait for Ctrl-C
+FIRST_CHUNK_WORK = 2**18   # windows times window size of a thread's first chunk
+GROWTH_LIMIT = 4           # a chunk has at most this many times the windows of the last
+# A chunk has at least window / 16 windows: its first window, built from
+# scratch, costs about as much as window / 20 windows carried on.
+FEWEST_WINDOWS_PER_POINT = 1 / 16
+LONGEST_CALL = 2**31 - 1   # rows of one native call (an int32 count)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -49,28 +51,19 @@ class RollingKernel:
 
 
 class _ChunkSizer:
-    """Windows per chunk for one thread, fitted to the times of its chunks
-    as setup + windows * per_window, so that a chunk takes about
-    CHUNK_SECONDS (longer where setup is a large share of that)."""
+    """Windows per chunk for one thread: scaled by how far the last chunk's
+    time was from CHUNK_SECONDS (at most GROWTH_LIMIT times more), never
+    below the share of the window whose setup the chunk pays."""
 
     def __init__(self, window):
+        self._fewest = max(1, int(window * FEWEST_WINDOWS_PER_POINT))
         self._most = LONGEST_CALL - (window - 1)
-        self.windows = min(max(1, FIRST_CHUNK_WORK // window), self._most)
-        self._setup, self._per_window, self._last = 0.0, None, None
+        self.windows = min(max(FIRST_CHUNK_WORK // window, self._fewest), self._most)
 
     def record(self, windows, seconds):
         """Takes the time of a chunk of that many windows; sets self.windows."""
-        if self._per_window is None:
-            self._per_window = max(seconds, 1e-9) / windows
-        elif self._last is not None and self._last[0] != windows:
-            per_window = (seconds - self._last[1]) / (windows - self._last[0])
-            if per_window > 0:
-                self._per_window = per_window
-                self._setup = max(0.0, seconds - windows * per_window)
-        self._last = (windows, seconds)
-        budget = max(CHUNK_SECONDS, SETUP_SHARE_LIMIT * self._setup)
-        wanted = int((budget - self._setup) / self._per_window)
-        self.windows = max(1, min(wanted, GROWTH_LIMIT * windows, self._most))
+        wanted = windows * min(CHUNK_SECONDS / max(seconds, 1e-9), GROWTH_LIMIT)
+        self.windows = int(min(max(wanted, self._fewest), self._most))
 
 
 class _Rows:

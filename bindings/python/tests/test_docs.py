@@ -4,7 +4,6 @@ import doctest
 
 import pytest
 
-import kelvara
 
 
 @pytest.mark.parametrize("module_name", ["kelvara", "kelvara.dask"])
