@@ -61,6 +61,7 @@ def _positive_int(value, name, smallest):
 
 
 def _check(status, window):
+    """Raises for a native status other than OK."""
     if status == _OUT_OF_MEMORY:
         raise MemoryError(f"kelvara: no memory for windows of {window} points")
     if status != _OK:
@@ -78,6 +79,7 @@ def _fill_repeated_median(segment, skip, outputs, window):
 
 
 def _repeated_median_kernel(window):
+    """rolling_repeated_median as the frames, chunks and Dask wrappers take it."""
     return _chunks.RollingKernel(_fill_repeated_median, window, shortest=window,
                                  arguments=(window,))
 
@@ -120,11 +122,12 @@ def rolling_repeated_median(y, window, threads=1, *, axis=0, progress=False):
         For a window below 2 or longer than a series, a 0-d ``y`` or one
         of more than 2 dimensions, threads below 1 or an axis out of range.
 
-    A long call answers Ctrl-C within about 0.1 s (KeyboardInterrupt).
+    Called from the main thread, a long call answers Ctrl-C with a
+    KeyboardInterrupt within about 0.1 s (longer for windows of thousands
+    of points).
 
     Examples
     --------
-    >>> import numpy as np
     >>> import kelvara
     >>> kelvara.rolling_repeated_median([1.0, 2.0, 3.0, 4.0, 50.0, 6.0, 7.0], 4)
     array([nan, nan, nan,  1.,  1.,  1.,  1.])
