@@ -2,6 +2,8 @@
 has the bits of the in-memory call on that one series."""
 
 import ctypes
+import subprocess
+import sys
 
 import numpy as np
 import pandas as pd
@@ -126,9 +128,22 @@ def test_each_window_alone_is_the_rolling_value():
 @pytest.mark.parametrize("tqdm_installed", [True, False])
 def test_progress_is_shown_on_stderr(capsys, monkeypatch, tqdm_installed):
     if not tqdm_installed:
-        monkeypatch.setitem(__import__("sys").modules, "tqdm", None)
+        monkeypatch.setitem(sys.modules, "tqdm", None)
     y = cents_walk(np.random.default_rng(6), 5000)
     rolled = kelvara.rolling_repeated_median(y, WINDOW, progress=True)
     assert same_bits(rolled, kelvara.rolling_repeated_median(y, WINDOW))
     shown = capsys.readouterr().err
     assert "100%" in shown and ("5000/5000" in shown or tqdm_installed)
+
+
+def test_kelvara_works_without_pandas_dask_and_tqdm():
+    """Where they are not installed (a None in sys.modules makes an import fail)."""
+    script = ("import sys\n"
+              "for name in ('pandas', 'dask', 'distributed', 'tqdm'):\n"
+              "    sys.modules[name] = None\n"
+              "import kelvara\n"
+              "rolled = kelvara.rolling_repeated_median([1.0, 2.0, 3.0, 5.0], 3, progress=True)\n"
+              "print(rolled.tolist()[2:])\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          check=True)
+    assert done.stdout == "[1.0, 1.5]\n" and "100% (4/4)" in done.stderr
