@@ -32,7 +32,7 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.md ${PROJECT_SOURCE_DIR}/LICENSE
     ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/bindings/Kelvara.cs
     DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/bindings/kelvara.py DESTINATION python)
+install(FILES ${PROJECT_SOURCE_DIR}/bindings/kelvara_export.py DESTINATION python)
 
 # The release archive of a build of Kelvara itself; a project that embeds
 # Kelvara keeps its own CPack settings.

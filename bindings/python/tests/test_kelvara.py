@@ -8,23 +8,7 @@ import pytest
 import scipy.stats
 
 import kelvara
-
-
-def same_bits(a, b):
-    a, b = np.asarray(a, dtype=np.float64), np.asarray(b, dtype=np.float64)
-    both_nan = np.isnan(a) & np.isnan(b)
-    return bool(np.all(both_nan | (a.view(np.int64) == b.view(np.int64))))
-
-
-def cents_walk(rng, n):
-    return np.round(1000 + np.cumsum(rng.integers(-20, 21, n)) / 100, 2)
-
-
-def with_nan(rng, n):
-    y = cents_walk(rng, n)
-    y[rng.integers(0, n, max(1, n // 50))] = np.nan
-    return y
-
+from series_cases import cents_walk, same_bits, with_nan
 
 KINDS = {
     "walk": cents_walk,
@@ -96,7 +80,7 @@ def test_threads_do_not_change_the_slopes():
 
 def test_contiguous_float64_is_not_copied_and_other_input_is_converted():
     y = cents_walk(np.random.default_rng(3), 300)
-    assert kelvara._series(y) is y
+    assert kelvara._frames.series(y) is y
     expected = kelvara.rolling_repeated_median(y, 50)
     strided = np.repeat(y, 2)[::2]
     assert not strided.flags.c_contiguous
@@ -107,19 +91,41 @@ def test_contiguous_float64_is_not_copied_and_other_input_is_converted():
 @pytest.mark.parametrize("call", [
     lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 1),
     lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 4),
-    lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 2.5),
-    lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], True),
+    lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 10**30),
     lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 2, threads=0),
-    lambda: kelvara.rolling_repeated_median(np.ones((4, 4)), 2),
-    lambda: kelvara.rolling_repeated_median(["a", "b", "c"], 2),
+    lambda: kelvara.rolling_repeated_median(np.ones((4, 4)), 2, axis=2),
+    lambda: kelvara.rolling_repeated_median(np.ones((4, 4, 4)), 2),
     lambda: kelvara.rolling_repeated_median([], 2),
+    lambda: kelvara.rolling_repeated_median([1.0, 10**400, 3.0], 2),
     lambda: kelvara.repeated_median([1.0]),
     lambda: kelvara.repeated_median(5.0),
-    lambda: kelvara.repeated_median([1.0, 2.0j]),
-], ids=["window 1", "window longer than y", "fractional window", "boolean window",
-        "no threads", "two-dimensional", "strings", "empty", "one value", "scalar", "complex"])
-def test_bad_arguments_raise_value_error(call):
+    lambda: kelvara.repeated_median(np.ones((4, 4))),
+], ids=["window 1", "window longer than y", "huge window", "no threads", "axis out of range",
+        "three-dimensional", "empty", "too large for a float64", "one value", "scalar",
+        "two-dimensional"])
+def test_bad_values_raise_value_error(call):
     with pytest.raises(ValueError, match="kelvara: "):
+        call()
+
+
+@pytest.mark.parametrize("call", [
+    lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 2.5),
+    lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], True),
+    lambda: kelvara.rolling_repeated_median([1.0, 2.0, 3.0], 2, threads="2"),
+    lambda: kelvara.rolling_repeated_median(np.ones((4, 4)), 2, axis=0.0),
+    lambda: kelvara.rolling_repeated_median(["a", "b", "c"], 2),
+    lambda: kelvara.rolling_repeated_median(np.arange(5).astype("datetime64[D]"), 2),
+    lambda: kelvara.rolling_repeated_median(np.arange(5).astype("timedelta64[s]"), 2),
+    lambda: kelvara.rolling_repeated_median(None, 2),
+    lambda: kelvara.rolling_repeated_median([1.0, None, 3.0], 2),
+    lambda: kelvara.rolling_repeated_median([1.0, object(), 3.0], 2),
+    lambda: kelvara.repeated_median([1.0, 2.0j]),
+    lambda: kelvara.repeated_median(["1.5", "2.5"]),
+], ids=["fractional window", "boolean window", "threads a string", "axis a float", "strings",
+        "dates", "durations", "None", "None among numbers", "objects", "complex",
+        "numbers as text"])
+def test_wrong_types_raise_type_error(call):
+    with pytest.raises(TypeError, match="kelvara: "):
         call()
 
 

@@ -1,8 +1,8 @@
 """Kelvara's repeatedMedian for Python hosts, through ctypes.
 
-    import kelvara
-    repeated_median = kelvara.load()            # or kelvara.load("/path/to/libkelvara.so.0")
-    slope = kelvara.slope(repeated_median, prices, from_end=1, window_size=64)
+    import kelvara_export
+    repeated_median = kelvara_export.load()  # or load("/path/to/libkelvara.so.0")
+    slope = kelvara_export.slope(repeated_median, prices, from_end=1, window_size=64)
 
 load() without a path looks for the library beside this file (Windows:
 x86\\Kelvara.dll or x64\\Kelvara.dll; Linux: ../lib/libkelvara.so.0, as in
