@@ -25,7 +25,11 @@
  * magnitude >= 2^1021) is computed from scratch, as the one-call export
  * would compute it. Windows of fewer than KELVARA_SERIES_INCREMENTAL_FROM
  * points or more than KELVARA_SERIES_INCREMENTAL_UP_TO points are computed
- * from scratch one by one (for small windows that is faster).
+ * from scratch one by one (for small windows that is faster), and so are,
+ * with the same bits, constant windows, runs of windows too few to repay
+ * building the kept order (fewer than 8 + window / 32), and stretches of
+ * windows where the kept order's steps, timed as they run, prove slower
+ * than windows from scratch (tied prices whose medians are mostly zeros).
  *
  * Memory. An incremental state of n = window points holds at most
  * n * (n + 34) doubles up to 128 points (every slope of every point, in
