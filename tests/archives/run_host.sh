@@ -8,6 +8,9 @@
 #               from ARCH/Kelvara.def; tools: WINE_RUNNER TRIPLE
 #   msvc        clang-cl and lld-link, no C runtime, against ARCH/Kelvara.lib;
 #               tools: WINE_RUNNER CLANG_CL TARGET LLD_LINK LLVM_DLLTOOL MACHINE
+#   mingw_series  MinGW-w64 C host of the series library linked with
+#               -lKelvaraSeries (ARCH/KelvaraSeries.lib); tools: WINE_RUNNER
+#               TRIPLE VERSION (the host checks the header's)
 #   linux_c     cc against lib/libkelvara.so with an rpath
 #   linux_series  cc with pkg-config kelvara-series from lib/pkgconfig and an
 #               rpath; tools: VERSION (the host checks the header's)
@@ -37,6 +40,16 @@ mingw | mingw_def)
     "$triple-gcc" -std=c99 -Wall -Wextra -Werror -O2 -I "$archive" "$source" \
         -L "$libdir" -lKelvara -o host.exe
     cp "$archive/$arch/Kelvara.dll" .
+    "$wine" ./host.exe
+    ;;
+mingw_series)
+    wine=$1
+    triple=$2
+    version=$3
+    "$triple-gcc" -std=c99 -Wall -Wextra -Werror -O2 -I "$archive" \
+        -DKELVARA_EXPECTED_VERSION="\"$version\"" "$source" \
+        -L "$archive/$arch" -lKelvaraSeries -o host.exe
+    cp "$archive/$arch/KelvaraSeries.dll" .
     "$wine" ./host.exe
     ;;
 msvc)
