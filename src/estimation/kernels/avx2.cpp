@@ -38,9 +38,10 @@ namespace kelvara {
 namespace {
 
 // For each 4-bit lane mask, the VPERMD indices that move the kept lanes
-// (two 32-bit halves each) to the front in order, and how many are kept.
+// (two 32-bit halves each) to the front in order, a byte each (widened as
+// loaded), and how many are kept.
 struct KeptLanes {
-    std::array<std::array<std::int32_t, 8>, 16> indices;
+    std::array<std::array<std::uint8_t, 8>, 16> indices;
     std::array<std::uint8_t, 16> counts;
 };
 
@@ -51,8 +52,9 @@ constexpr KeptLanes keptLanes() {
         int kept = 0;
         for (int lane = 0; lane < 4; ++lane) {
             if (((bits >> lane) & 1) == 0) continue;
-            indices[static_cast<std::size_t>(2 * kept)] = 2 * lane;
-            indices[static_cast<std::size_t>(2 * kept + 1)] = 2 * lane + 1;
+            indices[static_cast<std::size_t>(2 * kept)] = static_cast<std::uint8_t>(2 * lane);
+            indices[static_cast<std::size_t>(2 * kept + 1)] =
+                static_cast<std::uint8_t>(2 * lane + 1);
             ++kept;
         }
         table.counts[static_cast<std::size_t>(bits)] = static_cast<std::uint8_t>(kept);
@@ -109,11 +111,12 @@ struct Avx2Lanes {
     }
     static int maskBits(Vector mask) { return _mm256_movemask_pd(mask); }
     // The kept lanes moved to the front by one VPERMD from kKeptLanes, and
-    // stored whole.
+    // stored whole. The indices load as bytes (VPMOVZXBD): no wide load of
+    // a table that might be taken as aligned.
     static std::int32_t storeKept(double* p, Vector v, Vector /*mask*/, int bits) {
         const auto index = static_cast<std::size_t>(bits);
-        const __m256i order = _mm256_loadu_si256(
-            reinterpret_cast<const __m256i*>(kKeptLanes.indices[index].data()));
+        const __m256i order = _mm256_cvtepu8_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeptLanes.indices[index].data())));
         store(p, _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(v), order)));
         return kKeptLanes.counts[index];
     }
