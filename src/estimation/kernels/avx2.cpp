@@ -49,12 +49,11 @@ constexpr KeptLanes keptLanes() {
     KeptLanes table{};
     for (int bits = 0; bits < 16; ++bits) {
         auto& indices = table.indices[static_cast<std::size_t>(bits)];
-        int kept = 0;
-        for (int lane = 0; lane < 4; ++lane) {
+        std::size_t kept = 0;
+        for (std::size_t lane = 0; lane < 4; ++lane) {
             if (((bits >> lane) & 1) == 0) continue;
-            indices[static_cast<std::size_t>(2 * kept)] = static_cast<std::uint8_t>(2 * lane);
-            indices[static_cast<std::size_t>(2 * kept + 1)] =
-                static_cast<std::uint8_t>(2 * lane + 1);
+            indices[2 * kept] = static_cast<std::uint8_t>(2 * lane);
+            indices[2 * kept + 1] = static_cast<std::uint8_t>(2 * lane + 1);
             ++kept;
         }
         table.counts[static_cast<std::size_t>(bits)] = static_cast<std::uint8_t>(kept);
