@@ -4,14 +4,15 @@
 // inside-slopes kernel stores a vector's kept slopes with one permute and
 // one store (2 percent faster at 1,024 and 2,048 points). The other
 // kernels are the AVX set's (avx2 namespace below): they compute, compare,
-// blend and count lanes, as AVX2 does with the same instructions, and are
-// bound by their divisions or their comparator networks' minima and
-// maxima, which AVX2 does not widen. Its own lane kernel, rotating with
-// one VPERMPD, and an exact pass over the open slopes of the
-// single-precision kernel, divided four at a time from gathered samples,
-// were no faster (within 1.5 percent either way, and 13 to 18 percent
-// slower from 128 to 256 points, on Zen 4). No fused multiply-add: AVX2
-// does not enable it, and it would change the bits.
+// blend and count lanes, which AVX2 does with the same instructions, and
+// are bound by their divisions or by their comparator networks' minima and
+// maxima, which AVX2 does not widen. Not kept, as no faster: a lane kernel
+// rotating with one VPERMPD (within 1.5 percent of the AVX one either
+// way), and an exact pass over the single-precision kernel's open slopes
+// four at a time (13 to 18 percent slower at 128 to 256 points with
+// VGATHERDPD on Zen 4, no faster with the samples loaded one by one). No
+// fused multiply-add: AVX2 does not enable it, and it would change the
+// bits.
 #include "estimation/kernels/instruction_sets.h"
 
 #include <array>
