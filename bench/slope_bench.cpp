@@ -27,6 +27,13 @@
 // them in rounds, and prints the medians of the per-round ratios
 // reference / export, export / bound and, where AVX-512 runs, export /
 // that wider bound.
+//
+// One kernel set: kelvara_bench --kernels NAME [--single | --bound] ...
+// times, instead of the loaded module, the same call in process (the
+// export's floating-point guard, checks, copy and heap) with the kernel
+// set NAME forced (kernel_choice.h), which stands in for a machine that
+// runs no wider set. The module itself always takes the machine's own
+// choice.
 
 #include <algorithm>
 #include <chrono>
@@ -39,8 +46,10 @@
 #include <string>
 #include <vector>
 
+#include "boundary/float_environment.h"
 #include "boundary/platform_heap.h"
 #include "boundary/window_call.h"
+#include "estimation/kernels/kernel_choice.h"
 #include "estimation/repeated_median.h"
 #include "kelvara_loader.h"
 #include "reference/reference_repeated_median.h"
@@ -157,6 +166,36 @@ double KELVARA_CALL unguardedCall(const double* samples, std::int32_t fromEnd,
     return kelvara::evaluateRequest(
         {samples, fromEnd, windowSize, sampleCount, startPosition},
         kelvara::platformHeap(), estimate);
+}
+
+// The export's own call (src/boundary/export.cpp) in process, with the
+// kernel set that --kernels forced.
+double KELVARA_CALL inProcessExport(const double* samples, std::int32_t fromEnd,
+                                    std::int32_t windowSize, std::int32_t sampleCount,
+                                    std::int32_t startPosition) {
+    const kelvara::WindowEstimator estimate = kelvara::repeatedMedianSlope;
+    const kelvara::DefaultFloatEnvironment environment;
+    return kelvara::DefaultFloatEnvironment::settled(kelvara::evaluateRequest(
+        {samples, fromEnd, windowSize, sampleCount, startPosition}, kelvara::platformHeap(),
+        estimate));
+}
+
+// Forces the kernel set named name for inProcessExport; false, with a
+// message, where there is none of that name or this machine does not run it.
+bool forceKernelSet(const char* name) {
+    int count = 0;
+    const kelvara::KernelSet* sets = kelvara::kernelSets(&count);
+    for (int s = 0; s < count; ++s) {
+        if (std::strcmp(sets[s].name, name) != 0) continue;
+        if (!sets[s].supported()) {
+            std::fprintf(stderr, "this machine does not run the kernel set %s\n", name);
+            return false;
+        }
+        kelvara::forceKernelSetForTesting(sets[s]);
+        return true;
+    }
+    std::fprintf(stderr, "no kernel set named %s\n", name);
+    return false;
 }
 
 // What the guard costs where it weighs most, on the smallest windows: per
@@ -560,6 +599,12 @@ int runMarkedTable(const std::vector<std::int32_t>& sizes, KelvaraRepeatedMedian
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* kernelSet = nullptr;
+    if (argc > 2 && std::strcmp(argv[1], "--kernels") == 0) {
+        kernelSet = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     const bool single = argc > 1 && std::strcmp(argv[1], "--single") == 0;
     const bool bound = argc > 1 && std::strcmp(argv[1], "--bound") == 0;
     const bool marked = argc > 1 && std::strcmp(argv[1], "--marked") == 0;
@@ -581,10 +626,15 @@ int main(int argc, char** argv) {
     }
 
     const kelvara_host::LoadedModule module(KELVARA_HOST_MODULE);
-    const KelvaraRepeatedMedianFn exported = module.repeatedMedian();
+    KelvaraRepeatedMedianFn exported = module.repeatedMedian();
     if (exported == nullptr) {
         std::fprintf(stderr, "cannot load repeatedMedian from %s\n", KELVARA_HOST_MODULE);
         return 1;
+    }
+    if (kernelSet != nullptr) {
+        if (!forceKernelSet(kernelSet)) return 1;
+        exported = inProcessExport;
+        std::printf("The export in process, kernel set %s\n", kernelSet);
     }
     if (single) return runSingleWindows(sizes, exported);
     if (bound) return runBoundTable(sizes, exported, rounds);

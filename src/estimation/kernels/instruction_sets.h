@@ -67,6 +67,10 @@ namespace avx {
 }  // namespace avx
 extern const KernelTable kAvxKernels;
 
+// AVX2, four lanes (avx2.cpp): only where the processor and the operating
+// system run AVX2.
+extern const KernelTable kAvx2Kernels;
+
 // AVX-512F, eight lanes (avx512.cpp): only where the processor and the
 // operating system run AVX-512F.
 extern const KernelTable kAvx512Kernels;

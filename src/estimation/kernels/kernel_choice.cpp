@@ -35,25 +35,37 @@ bool processorRunsAvx() {
     return (savedStates() & 6u) == 6u;
 }
 
-// AVX-512F needs AVX and the operating system's saving of the opmask and
-// the upper ZMM registers too (XCR0 bits 5 to 7).
-bool processorRunsAvx512() {
-    if (!processorRunsAvx()) return false;
+// CPUID leaf 7's EBX, the structured extended features; 0 where the
+// processor has no leaf 7.
+unsigned extendedFeatures() {
     unsigned eax = 0;
     unsigned ebx = 0;
     unsigned ecx = 0;
     unsigned edx = 0;
-    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return 0;
+    return ebx;
+}
+
+// AVX2 needs AVX, the YMM state included, and the processor's AVX2.
+bool processorRunsAvx2() {
+    const unsigned avx2 = 1u << 5;
+    return processorRunsAvx() && (extendedFeatures() & avx2) != 0;
+}
+
+// AVX-512F needs AVX and the operating system's saving of the opmask and
+// the upper ZMM registers too (XCR0 bits 5 to 7).
+bool processorRunsAvx512() {
+    if (!processorRunsAvx()) return false;
     const unsigned avx512f = 1u << 16;
-    if ((ebx & avx512f) == 0) return false;
+    if ((extendedFeatures() & avx512f) == 0) return false;
     return (savedStates() & 0xE6u) == 0xE6u;
 }
 
 bool alwaysSupported() { return true; }
 
 // KernelSet::blockSortMinValues. The SSE2 block sorts spill and never beat
-// selection; the AVX ones do from 32 values, on 32-bit x86 with its 8
-// vector registers too.
+// selection; the AVX ones, which the AVX2 set takes too, do from 32 values,
+// on 32-bit x86 with its 8 vector registers too.
 constexpr std::int32_t kBlockSortsNever = kSortKernelValues + 1;
 constexpr std::int32_t kAvxBlockSortMinValues = 32;
 
@@ -66,6 +78,8 @@ constexpr std::int32_t kAvx512SingleLaneMaxPoints = kSingleLaneMaxPoints;
 const KernelSet kKernelSets[] = {
     {"avx512", processorRunsAvx512, &kAvx512Kernels, kAvxBlockSortMinValues,
      kAvx512SingleLaneMinPoints, kAvx512SingleLaneMaxPoints},
+    {"avx2", processorRunsAvx2, &kAvx2Kernels, kAvxBlockSortMinValues, kSingleLaneMinPoints,
+     kSingleLaneNarrowSetMaxPoints},
     {"avx", processorRunsAvx, &kAvxKernels, kAvxBlockSortMinValues, kSingleLaneMinPoints,
      kSingleLaneNarrowSetMaxPoints},
     {"sse2", alwaysSupported, &kSse2Kernels, kBlockSortsNever, kSingleLaneMinPoints,

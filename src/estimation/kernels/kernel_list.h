@@ -8,8 +8,8 @@
 // KernelTable, KernelSet's kernels and the plain functions the library
 // calls (kernel_choice.h), the sets' declarations (instruction_sets.h) and
 // each set's table (kernels/*.cpp). Adding a kernel takes one entry here
-// and its code in sse2.cpp and avx.cpp; avx512.cpp takes the AVX one unless
-// it defines its own.
+// and its code in sse2.cpp and avx.cpp; avx2.cpp and avx512.cpp take the
+// AVX one unless they define their own.
 
 // Stores in pointMedians[0, n) the median of every point's n - 1 slopes,
 // for a window of 2 <= n <= kLaneMaxPoints samples that are finite below
