@@ -50,7 +50,7 @@ _siegel_slopes, _rolling_siegel_slopes = _load()
 def _values(values, name):
     """values flattened into a contiguous float64 array (as SciPy ravels them)."""
     try:
-        array = np.ascontiguousarray(np.asarray(values).ravel(), dtype=np.float64)
+        array = np.ascontiguousarray(np.asarray(values, dtype=np.float64).ravel())
     except (TypeError, ValueError) as error:
         raise ValueError(f"kelvara: {name} must be a sequence of numbers ({error})") from error
     if array.size > _INT32_MAX:
