@@ -1,0 +1,110 @@
+// The Siegel line of points at any x against the reference transcription of
+// SciPy's siegelslopes, on every kind of timestamped point set.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "estimation/timestamped/siegel_line.h"
+#include "point_kinds.h"
+#include "reference_siegel_line.h"
+#include "test_support.h"
+
+namespace kelvara_test {
+namespace {
+
+// The same bits, or zeros of any sign (the median's zero is left open).
+bool sameButZeroSign(double actual, double expected) {
+    return sameResult(actual, expected) || (actual == 0.0 && expected == 0.0);
+}
+
+struct LibraryLine {
+    double slope;
+    double hierarchical;
+    double separate;
+    double level;
+};
+
+LibraryLine libraryLine(const Points& points) {
+    const auto n = static_cast<std::int32_t>(points.x.size());
+    std::vector<double> scratch(2 * points.x.size());
+    const double* x = points.x.data();
+    const double* y = points.y.data();
+    const auto hierarchical =
+        kelvara::siegelLine(x, y, n, kelvara::InterceptRule::hierarchical, scratch.data());
+    const auto separate =
+        kelvara::siegelLine(x, y, n, kelvara::InterceptRule::separate, scratch.data());
+    EXPECT_TRUE(sameResult(hierarchical.slope, separate.slope));
+    const double level =
+        kelvara::levelAt(x, y, n, hierarchical.slope, points.x.back(), scratch.data());
+    return {hierarchical.slope, hierarchical.intercept, separate.intercept, level};
+}
+
+void expectReferenceLine(const Points& points, const char* kind) {
+    const LibraryLine ours = libraryLine(points);
+    const auto expected = kelvara_reference::siegelLine(points.x, points.y);
+    const double expectedLevel =
+        kelvara_reference::levelAt(points.x, points.y, expected.slope, points.x.back());
+    SCOPED_TRACE(std::string(kind) + ", n = " + std::to_string(points.x.size()) +
+                 ", x = " + describe(points.x) + ", y = " + describe(points.y));
+    EXPECT_PRED2(sameButZeroSign, ours.slope, expected.slope);
+    EXPECT_PRED2(sameButZeroSign, ours.hierarchical, expected.hierarchicalIntercept);
+    EXPECT_PRED2(sameButZeroSign, ours.separate, expected.separateIntercept);
+    EXPECT_PRED2(sameButZeroSign, ours.level, expectedLevel);
+}
+
+TEST(SiegelLine, MatchesTheReferenceOnEveryPointKind) {
+    std::mt19937_64 rng(20240611);
+    for (const PointKind& kind : pointKinds()) {
+        for (const int n : {1, 2, 3, 4, 5, 6, 9, 32, 33, 64, 101, 260}) {
+            for (int trial = 0; trial < 3; ++trial) {
+                expectReferenceLine(kind.generate(rng, static_cast<std::size_t>(n)), kind.name);
+            }
+        }
+    }
+}
+
+TEST(SiegelLine, AllEqualXGiveNaN) {
+    const std::vector<double> x(7, 1.7e9);
+    const std::vector<double> y = {1, 2, 3, 4, 5, 6, 7};
+    std::vector<double> scratch(14);
+    const auto line = kelvara::siegelLine(x.data(), y.data(), 7,
+                                          kelvara::InterceptRule::separate, scratch.data());
+    EXPECT_TRUE(std::isnan(line.slope));
+    EXPECT_TRUE(std::isnan(line.intercept));
+}
+
+// A NaN anywhere, in x or in y, at the first or the last point.
+TEST(SiegelLine, ANaNGivesNaN) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937_64 rng(5);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{10}}) {
+        for (const bool inX : {false, true}) {
+            Points points = point_kinds::centsAtTimestamps(rng, 11);
+            (inX ? points.x : points.y)[at] = nan;
+            const LibraryLine ours = libraryLine(points);
+            EXPECT_TRUE(std::isnan(ours.slope) && std::isnan(ours.hierarchical) &&
+                        std::isnan(ours.separate) && std::isnan(ours.level))
+                << at << (inX ? " in x" : " in y");
+        }
+    }
+}
+
+// Three points share x = 1: each pairs only with the point at x = 2, whose
+// slopes to them are 3, 2, 1 (median 2): SciPy gives (2, 0) too.
+TEST(SiegelLine, TiedPointsPairOnlyWithOtherX) {
+    const std::vector<double> x = {1, 1, 1, 2};
+    const std::vector<double> y = {1, 2, 3, 4};
+    std::vector<double> scratch(8);
+    const auto line = kelvara::siegelLine(x.data(), y.data(), 4,
+                                          kelvara::InterceptRule::hierarchical, scratch.data());
+    EXPECT_EQ(line.slope, 2.0);
+    EXPECT_EQ(line.intercept, 0.0);
+}
+
+}  // namespace
+}  // namespace kelvara_test
