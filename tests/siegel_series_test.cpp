@@ -38,6 +38,11 @@ struct SiegelModule {
     KelvaraRollingSiegelSlopesFn rolling =
         resolve<KelvaraRollingSiegelSlopesFn>("kelvaraRollingSiegelSlopes");
     KelvaraRollingSlopesFn rollingSlopes = resolve<KelvaraRollingSlopesFn>("kelvaraRollingSlopes");
+    KelvaraSiegelStreamCreateFn create =
+        resolve<KelvaraSiegelStreamCreateFn>("kelvaraSiegelStreamCreate");
+    KelvaraSiegelStreamPushFn push = resolve<KelvaraSiegelStreamPushFn>("kelvaraSiegelStreamPush");
+    KelvaraSiegelStreamDestroyFn destroy =
+        resolve<KelvaraSiegelStreamDestroyFn>("kelvaraSiegelStreamDestroy");
 };
 
 const SiegelModule& module() {
@@ -66,6 +71,9 @@ TEST(SiegelSeries, LoadsWithItsExports) {
     ASSERT_NE(module().line, nullptr);
     ASSERT_NE(module().rolling, nullptr);
     ASSERT_NE(module().rollingSlopes, nullptr);
+    ASSERT_NE(module().create, nullptr);
+    ASSERT_NE(module().push, nullptr);
+    ASSERT_NE(module().destroy, nullptr);
 }
 
 TEST(SiegelSeries, OneCallLineIsTheReferenceOnEveryPointKind) {
@@ -226,6 +234,34 @@ TEST(SiegelSeries, ThreadsDoNotChangeTheResults) {
     }
 }
 
+// Pushed row by row, over more rows than the stream's buffers hold, the
+// stream gives the rolling function's results at every row.
+TEST(SiegelSeries, StreamIsTheRollingFunctionRowByRow) {
+    ASSERT_NE(module().create, nullptr);
+    std::mt19937_64 rng(83);
+    const Points points = withGaps(rng, 75);
+    for (const std::int32_t policy : {KELVARA_NAN_OMIT, KELVARA_NAN_PROPAGATE}) {
+        for (const std::int32_t window : {2, 10, 23}) {
+            const std::int32_t minCount = window > 2 ? 3 : 2;
+            const Rolled expected = rolled(points, true, window, minCount, policy, 1);
+            KelvaraSiegelStream* stream = nullptr;
+            ASSERT_EQ(module().create(window, minCount, policy, &stream), KELVARA_SERIES_OK);
+            for (std::size_t t = 0; t < points.y.size(); ++t) {
+                double slope = 7.25;
+                double level = 7.25;
+                const std::int32_t status =
+                    module().push(stream, points.x[t], points.y[t], &slope, &level);
+                EXPECT_EQ(status, t + 1 < static_cast<std::size_t>(window)
+                                      ? KELVARA_SERIES_FILLING : KELVARA_SERIES_OK);
+                EXPECT_TRUE(sameResult(slope, expected.slopes[t]) &&
+                            sameResult(level, expected.levels[t]))
+                    << "window " << window << ", policy " << policy << ", row " << t;
+            }
+            module().destroy(stream);
+        }
+    }
+}
+
 TEST(SiegelSeries, MisuseComesBackAsAStatus) {
     const std::vector<double> y = {1, 2, 3, 4};
     double a = 7.25;
@@ -249,6 +285,13 @@ TEST(SiegelSeries, MisuseComesBackAsAStatus) {
     EXPECT_EQ(roll(x, 4, 3, 3, KELVARA_NAN_OMIT, -1), KELVARA_SERIES_BAD_ARGUMENT);
     EXPECT_EQ(roll(x, 4, 3, 3, KELVARA_NAN_AS_EXPORT, 1), KELVARA_SERIES_BAD_ARGUMENT);
     EXPECT_EQ(roll(nullptr, 4, 3, 3, 3, 1), KELVARA_SERIES_BAD_ARGUMENT);
+    KelvaraSiegelStream* stream = nullptr;
+    EXPECT_EQ(module().create(1, 2, KELVARA_NAN_OMIT, &stream), KELVARA_SERIES_BAD_ARGUMENT);
+    EXPECT_EQ(module().create(4, 5, KELVARA_NAN_OMIT, &stream), KELVARA_SERIES_BAD_ARGUMENT);
+    EXPECT_EQ(module().create(4, 2, KELVARA_NAN_AS_EXPORT, &stream), KELVARA_SERIES_BAD_ARGUMENT);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(module().push(nullptr, 1.0, 2.0, &a, &b), KELVARA_SERIES_BAD_ARGUMENT);
+    module().destroy(nullptr);
     EXPECT_EQ(a, 7.25);
     EXPECT_EQ(b, 7.25);
     EXPECT_EQ(s, std::vector<double>(4, 7.25));

@@ -187,6 +187,31 @@ kelvaraRollingSiegelSlopes(const double *x, const double *y, int32_t count, int3
                            int32_t minCount, int32_t nanPolicy, int32_t threads,
                            double *slopes, double *levels);
 
+/* A live series of points (x, y): push rows oldest first, get the slope
+ * and level of the window of the latest `window` rows after each push,
+ * bit for bit what kelvaraRollingSiegelSlopes gives at that row for the
+ * same rows, window, minCount and policy. */
+typedef struct KelvaraSiegelStream KelvaraSiegelStream;
+
+/* Makes a stream into *stream (null unless KELVARA_SERIES_OK): window >= 2,
+ * 2 <= minCount <= window, nanPolicy KELVARA_NAN_PROPAGATE or
+ * KELVARA_NAN_OMIT. It holds 11 * window doubles, all taken here. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelStreamCreate(int32_t window, int32_t minCount, int32_t nanPolicy,
+                          KelvaraSiegelStream **stream);
+
+/* Appends the row (x, y); *slope and *level get the window of the latest
+ * rows: KELVARA_SERIES_OK once window rows were pushed, before that
+ * KELVARA_SERIES_FILLING with the results of the rows so far (NaN below
+ * minCount). Work: O(window^2) a push. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelStreamPush(KelvaraSiegelStream *stream, double x, double y, double *slope,
+                        double *level);
+
+/* Releases the stream; a null stream is ignored. */
+KELVARA_SERIES_API void KELVARA_SERIES_CALL
+kelvaraSiegelStreamDestroy(KelvaraSiegelStream *stream);
+
 /* Types of the functions, for hosts that resolve them at run time. */
 typedef int32_t(KELVARA_SERIES_CALL *KelvaraRollingSlopesFn)(
     const double *series, int32_t count, int32_t window, int32_t threads,
@@ -203,6 +228,12 @@ typedef int32_t(KELVARA_SERIES_CALL *KelvaraSiegelSlopesFn)(
 typedef int32_t(KELVARA_SERIES_CALL *KelvaraRollingSiegelSlopesFn)(
     const double *x, const double *y, int32_t count, int32_t window, int32_t minCount,
     int32_t nanPolicy, int32_t threads, double *slopes, double *levels);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraSiegelStreamCreateFn)(
+    int32_t window, int32_t minCount, int32_t nanPolicy, KelvaraSiegelStream **stream);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraSiegelStreamPushFn)(
+    KelvaraSiegelStream *stream, double x, double y, double *slope, double *level);
+typedef void(KELVARA_SERIES_CALL *KelvaraSiegelStreamDestroyFn)(
+    KelvaraSiegelStream *stream);
 
 #ifdef __cplusplus
 }

@@ -1,15 +1,23 @@
 // The series library's exports over points (x, y): SciPy's siegelslopes of
-// a whole series, and the slope and level of every window under a NaN
-// policy. Argument checks, working memory, the default floating-point
-// environment for the length of each call, status codes.
+// a whole series, the slope and level of every window under a NaN policy,
+// and of the latest window of a live series. Argument checks, working
+// memory, the default floating-point environment for the length of each
+// call, status codes.
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "core/series_core.h"
 #include "exact_window.h"
 #include "kelvara_series.h"
 #include "rolling_siegel.h"
+#include "siegel_stream.h"
+
+struct KelvaraSiegelStream {
+    kelvara::SiegelStream stream;
+    explicit KelvaraSiegelStream(const kelvara::WindowRule& rule) : stream(rule) {}
+};
 
 namespace {
 
@@ -80,4 +88,46 @@ kelvaraRollingSiegelSlopes(const double* x, const double* y, int32_t count, int3
         kelvara::rollingSiegel(series, rule, threads > 1 ? threads : 1, slopes, levels);
     return outcome == kelvara::RollingOutcome::done ? KELVARA_SERIES_OK
                                                     : KELVARA_SERIES_OUT_OF_MEMORY;
+}
+
+extern "C" KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelStreamCreate(int32_t window, int32_t minCount, int32_t nanPolicy,
+                          KelvaraSiegelStream** stream) {
+    if (stream == nullptr) return KELVARA_SERIES_BAD_ARGUMENT;
+    *stream = nullptr;
+    const bool knownPolicy = nanPolicy == KELVARA_NAN_PROPAGATE || nanPolicy == KELVARA_NAN_OMIT;
+    if (window < 2 || minCount < 2 || minCount > window || !knownPolicy) {
+        return KELVARA_SERIES_BAD_ARGUMENT;
+    }
+    void* const memory = std::malloc(sizeof(KelvaraSiegelStream));
+    if (memory == nullptr) return KELVARA_SERIES_OUT_OF_MEMORY;
+    const kelvara::WindowRule rule{window, minCount, static_cast<kelvara::NaNPolicy>(nanPolicy)};
+    auto* const made = new (memory) KelvaraSiegelStream(rule);
+    if (!made->stream.ready()) {
+        kelvaraSiegelStreamDestroy(made);
+        return KELVARA_SERIES_OUT_OF_MEMORY;
+    }
+    *stream = made;
+    return KELVARA_SERIES_OK;
+}
+
+extern "C" KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelStreamPush(KelvaraSiegelStream* stream, double x, double y, double* slope,
+                        double* level) {
+    if (stream == nullptr || slope == nullptr || level == nullptr) {
+        return KELVARA_SERIES_BAD_ARGUMENT;
+    }
+    const kelvara::DefaultFloatEnvironment environment;
+    kelvara::WindowLevel result{};
+    const int32_t rows = stream->stream.push(x, y, &result);
+    *slope = result.slope;
+    *level = result.level;
+    return rows == stream->stream.window() ? KELVARA_SERIES_OK : KELVARA_SERIES_FILLING;
+}
+
+extern "C" KELVARA_SERIES_API void KELVARA_SERIES_CALL
+kelvaraSiegelStreamDestroy(KelvaraSiegelStream* stream) {
+    if (stream == nullptr) return;
+    stream->~KelvaraSiegelStream();
+    std::free(stream);
 }
