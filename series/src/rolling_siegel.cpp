@@ -21,13 +21,14 @@ struct Chunk {
     std::int32_t end;    // one past the last
     double* slopes;
     double* levels;
-    double* scratch;  // siegelWindowScratchDoubles(rule->window) doubles
+    double* scratch;  // siegelWindowScratchDoubles(rows) doubles
+    std::int32_t rows;  // most rows a window holds
 };
 
 // The known slope of a whole window ending at t sits in slopes[t] already
 // (with x null); every other entry is only written.
 void computeChunk(const Chunk& chunk) {
-    const SiegelWindowScratch scratch = siegelWindowScratch(chunk.scratch, chunk.rule->window);
+    const SiegelWindowScratch scratch = siegelWindowScratch(chunk.scratch, chunk.rows);
     for (std::int32_t t = chunk.begin; t < chunk.end; ++t) {
         const WindowLevel result =
             siegelWindowLevel(*chunk.series, *chunk.rule, t, chunk.slopes[t], scratch);
@@ -82,7 +83,8 @@ RollingOutcome rollingSiegel(const PointSeries& series, const WindowRule& rule,
     }
     const std::int32_t count = chunkCount(series.count, threads);
     const auto size = static_cast<std::size_t>(count);
-    const auto scratchDoubles = static_cast<std::size_t>(siegelWindowScratchDoubles(rule.window));
+    const std::int32_t rows = std::min(rule.window, series.count);
+    const std::size_t scratchDoubles = siegelWindowScratchDoubles(rows);
     auto* const scratch = static_cast<double*>(std::malloc(size * scratchDoubles * sizeof(double)));
     auto* const chunks = static_cast<Chunk*>(std::malloc(size * sizeof(Chunk)));
     auto* const workers = static_cast<pthread_t*>(std::malloc(size * sizeof(pthread_t)));
@@ -96,7 +98,7 @@ RollingOutcome rollingSiegel(const PointSeries& series, const WindowRule& rule,
             const auto end = static_cast<std::int32_t>(
                 static_cast<std::int64_t>(series.count) * (c + 1) / count);
             chunks[c] = {&series, &rule, begin, end, slopes, levels,
-                         scratch + static_cast<std::size_t>(c) * scratchDoubles};
+                         scratch + static_cast<std::size_t>(c) * scratchDoubles, rows};
         }
         computeChunks(chunks, count, workers, started);
     }

@@ -34,12 +34,13 @@ kelvara::SiegelLine seriesLine(const double* x, const double* y, int32_t count,
                                kelvara::InterceptRule rule, double* memory) {
     double* const work = memory;
     if (x != nullptr) return kelvara::siegelLine(x, y, count, rule, work);
-    double* const index = memory + 2 * count;
+    const auto size = static_cast<std::ptrdiff_t>(count);
+    double* const index = memory + 2 * size;
     for (int32_t i = 0; i < count; ++i) index[i] = static_cast<double>(i);
     if (count < 2 || !allFinite(y, count)) {
         return kelvara::siegelLine(index, y, count, rule, work);
     }
-    const kelvara::ExactWindowScratch ordered{memory, memory + count, index + count};
+    const kelvara::ExactWindowScratch ordered{memory, memory + size, index + size};
     const double slope = kelvara::exactWindowSlope(y, count, ordered);
     const double intercept = rule == kelvara::InterceptRule::hierarchical
                                  ? kelvara::hierarchicalIntercept(index, y, count, slope, work)
@@ -122,7 +123,7 @@ kelvaraSiegelStreamPush(KelvaraSiegelStream* stream, double x, double y, double*
     const int32_t rows = stream->stream.push(x, y, &result);
     *slope = result.slope;
     *level = result.level;
-    return rows == stream->stream.window() ? KELVARA_SERIES_OK : KELVARA_SERIES_FILLING;
+    return rows == stream->stream.rowsPerWindow() ? KELVARA_SERIES_OK : KELVARA_SERIES_FILLING;
 }
 
 extern "C" KELVARA_SERIES_API void KELVARA_SERIES_CALL

@@ -22,7 +22,7 @@ public:
     SiegelStream& operator=(const SiegelStream&) = delete;
 
     bool ready() const { return memory_ != nullptr; }
-    std::int32_t window() const { return rule_.window; }
+    std::int32_t rowsPerWindow() const { return rule_.window; }
 
     // Appends (x, y); *result is the window of the latest rows (NaN where
     // the rule gives none). Returns the rows pushed so far, at most window.
@@ -30,7 +30,7 @@ public:
 
 private:
     WindowRule rule_;
-    std::int32_t held_ = 0;  // rows in the buffers, the newest last
+    std::int64_t held_ = 0;  // rows in the buffers (up to 2 * window), the newest last
     std::int32_t pushed_ = 0;
     double* memory_;
     double* x_ = nullptr;

@@ -44,17 +44,21 @@ double keptSlope(const PointSeries& series, const WindowRule& rule, std::int32_t
         return siegelSlope(scratch.x, scratch.y, kept.count, scratch.work);
     }
     if (rows == rule.window) return knownSlope;
-    const ExactWindowScratch ordered{scratch.ordered, scratch.ordered + rows,
-                                     scratch.ordered + 2 * rows};
+    const auto size = static_cast<std::ptrdiff_t>(rows);
+    const ExactWindowScratch ordered{scratch.ordered, scratch.ordered + size,
+                                     scratch.ordered + 2 * size};
     return exactWindowSlope(series.y + first, rows, ordered);
 }
 
 }  // namespace
 
-std::int32_t siegelWindowScratchDoubles(std::int32_t window) { return 7 * window; }
+std::size_t siegelWindowScratchDoubles(std::int32_t rows) {
+    return 7 * static_cast<std::size_t>(rows);
+}
 
-SiegelWindowScratch siegelWindowScratch(double* memory, std::int32_t window) {
-    return {memory, memory + window, memory + 2 * window, memory + 4 * window};
+SiegelWindowScratch siegelWindowScratch(double* memory, std::int32_t rows) {
+    const auto size = static_cast<std::ptrdiff_t>(rows);
+    return {memory, memory + size, memory + 2 * size, memory + 4 * size};
 }
 
 WindowLevel siegelWindowLevel(const PointSeries& series, const WindowRule& rule,

@@ -5,6 +5,7 @@
 // it keeps, its slope and its level (the height of its Siegel line at the
 // newest point kept, median(y - slope * (x - x_newest))).
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvara {
@@ -26,19 +27,19 @@ struct WindowRule {
     NaNPolicy policy;       // asExport only with x null
 };
 
-// Working memory of one window: 7 * window doubles.
+// Working memory of windows of at most `rows` rows: 7 * rows doubles.
 struct SiegelWindowScratch {
-    double* x;        // window doubles: the kept points' x
-    double* y;        // window doubles: their y
-    double* work;     // 2 * window doubles, for the line
-    double* ordered;  // 3 * window doubles, for an equally spaced slope
+    double* x;        // rows doubles: the kept points' x
+    double* y;        // rows doubles: their y
+    double* work;     // 2 * rows doubles, for the line
+    double* ordered;  // 3 * rows doubles, for an equally spaced slope
 };
 
-// Doubles of SiegelWindowScratch for windows of `window` rows.
-std::int32_t siegelWindowScratchDoubles(std::int32_t window);
+// Doubles of SiegelWindowScratch for windows of at most `rows` rows.
+std::size_t siegelWindowScratchDoubles(std::int32_t rows);
 
-// Lays scratch out over memory of siegelWindowScratchDoubles(window) doubles.
-SiegelWindowScratch siegelWindowScratch(double* memory, std::int32_t window);
+// Lays scratch out over memory of siegelWindowScratchDoubles(rows) doubles.
+SiegelWindowScratch siegelWindowScratch(double* memory, std::int32_t rows);
 
 struct WindowLevel {
     double slope;
