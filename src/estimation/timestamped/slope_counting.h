@@ -1,0 +1,53 @@
+#ifndef KELVARA_ESTIMATION_TIMESTAMPED_SLOPE_COUNTING_H
+#define KELVARA_ESTIMATION_TIMESTAMPED_SLOPE_COUNTING_H
+
+// Every point's count of slopes below a threshold, for points (x, y) at any
+// x, exactly and in O(n log n), without forming the slopes.
+//
+// Where every difference fl(x[j] - x[l]) and fl(y[j] - y[l]) is exact, the
+// slope fl(dy / dx) lies below t exactly when the real quotient dy / dx
+// lies below beta, the midpoint between t and the double below it (or on
+// beta when that tie rounds down; exact_slope_compare.h). For x[j] > x[l]
+// that is key[j] < key[l] with key = y - beta * x: so a point's slopes
+// below t are its partners on its left with a greater key and those on its
+// right with a smaller one, counted over the points in order of exact key
+// rank by a Fenwick tree in two sweeps along x (points of equal x, which
+// do not pair, are queried before any of them is entered). Keys are
+// compared exactly: beta * x is t * x (Dekker's error-free product: two
+// doubles) less halfGap * x (exact), so two keys differ by a sum of eight
+// doubles whose sign exactSumSign finds.
+//
+// Countable points: all finite, the differences of x and of y exact, x
+// measured from x[0] (then exact too) and y of magnitude at most 2^400 and
+// multiples of 2^-400. Countable thresholds: 0 or of magnitude in
+// [2^-400, 2^400]. Then no product or sum overflows or leaves the normal
+// range.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kelvara {
+
+// Working memory of a counter of n points.
+std::size_t slopeCounterBytes(std::int32_t n);
+
+struct SlopeCounter;
+
+// Lays a counter of points (x[i], y[i]) out in memory of
+// slopeCounterBytes(n) bytes (aligned for doubles), or returns nullptr
+// when the points are not countable. x and y must outlive it.
+SlopeCounter* makeSlopeCounter(const double* x, const double* y, std::int32_t n,
+                               void* memory);
+
+// Whether countSlopesBelow takes threshold t.
+bool thresholdIsCountable(double t);
+
+// below[j] = how many of point j's slopes lie below t, for every j.
+void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below);
+
+// partners[j] = how many points have another x than point j.
+void countPartners(const SlopeCounter* counter, std::int32_t* partners);
+
+}  // namespace kelvara
+
+#endif
