@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
 
+#include "estimation/timestamped/bracketed_slope.h"
 #include "estimation/timestamped/siegel_line.h"
 #include "point_kinds.h"
 #include "reference_siegel_line.h"
@@ -29,15 +31,17 @@ struct LibraryLine {
     double level;
 };
 
-LibraryLine libraryLine(const Points& points) {
+const kelvara::Heap kCHeap{std::malloc, std::free};
+
+LibraryLine libraryLine(const Points& points, const kelvara::Heap& heap = kCHeap) {
     const auto n = static_cast<std::int32_t>(points.x.size());
     std::vector<double> scratch(2 * points.x.size());
     const double* x = points.x.data();
     const double* y = points.y.data();
     const auto hierarchical =
-        kelvara::siegelLine(x, y, n, kelvara::InterceptRule::hierarchical, scratch.data());
+        kelvara::siegelLine(x, y, n, kelvara::InterceptRule::hierarchical, scratch.data(), heap);
     const auto separate =
-        kelvara::siegelLine(x, y, n, kelvara::InterceptRule::separate, scratch.data());
+        kelvara::siegelLine(x, y, n, kelvara::InterceptRule::separate, scratch.data(), heap);
     EXPECT_TRUE(sameResult(hierarchical.slope, separate.slope));
     const double level =
         kelvara::levelAt(x, y, n, hierarchical.slope, points.x.back(), scratch.data());
@@ -73,7 +77,8 @@ TEST(SiegelLine, AllEqualXGiveNaN) {
     const std::vector<double> y = {1, 2, 3, 4, 5, 6, 7};
     std::vector<double> scratch(14);
     const auto line = kelvara::siegelLine(x.data(), y.data(), 7,
-                                          kelvara::InterceptRule::separate, scratch.data());
+                                          kelvara::InterceptRule::separate, scratch.data(),
+                                          kCHeap);
     EXPECT_TRUE(std::isnan(line.slope));
     EXPECT_TRUE(std::isnan(line.intercept));
 }
@@ -101,9 +106,56 @@ TEST(SiegelLine, TiedPointsPairOnlyWithOtherX) {
     const std::vector<double> y = {1, 2, 3, 4};
     std::vector<double> scratch(8);
     const auto line = kelvara::siegelLine(x.data(), y.data(), 4,
-                                          kelvara::InterceptRule::hierarchical, scratch.data());
+                                          kelvara::InterceptRule::hierarchical, scratch.data(),
+                                          kCHeap);
     EXPECT_EQ(line.slope, 2.0);
     EXPECT_EQ(line.intercept, 0.0);
+}
+
+// Two price levels at timestamps: most slopes tie with others.
+Points twoLevelsAtTimestamps(std::mt19937_64& rng, std::size_t n) {
+    Points points = point_kinds::centsAtTimestamps(rng, n);
+    for (auto& v : points.y) v = rng() % 2 != 0 ? 1000.25 : 1000.5;
+    return points;
+}
+
+// Large point sets with exact differences: the bracketed search settles
+// them, with the bits of computing every point's median.
+TEST(SiegelLine, BracketedSearchIsEveryPointsMedianOnLargeSets) {
+    std::mt19937_64 rng(44);
+    const std::vector<PointKind> kinds = {
+        {"cents at timestamps", point_kinds::centsAtTimestamps},
+        {"ties in x", point_kinds::tiesInX},
+        {"one other x", point_kinds::oneOtherX},
+        {"cents at row index", point_kinds::centsAtRowIndex},
+        {"two levels at timestamps", twoLevelsAtTimestamps},
+    };
+    for (const PointKind& kind : kinds) {
+        for (const int n : {512, 1001, 2500}) {
+            const Points points = kind.generate(rng, static_cast<std::size_t>(n));
+            std::vector<double> scratch(2 * points.x.size());
+            double bracketed = 7.25;
+            ASSERT_TRUE(kelvara::bracketedSiegelSlope(points.x.data(), points.y.data(), n,
+                                                      kCHeap, &bracketed))
+                << kind.name << ", n = " << n;
+            const double everyPoint = kelvara::siegelSlope(points.x.data(), points.y.data(), n,
+                                                           scratch.data(), kelvara::emptyHeap());
+            EXPECT_PRED2(sameButZeroSign, bracketed, everyPoint) << kind.name << ", n = " << n;
+        }
+    }
+}
+
+// Without memory, or with inexact differences, the search declines.
+TEST(SiegelLine, BracketedSearchDeclinesWhatItCannotCount) {
+    std::mt19937_64 rng(45);
+    const Points exact = point_kinds::centsAtTimestamps(rng, 600);
+    const Points inexact = point_kinds::gaussAtUnsortedTimestamps(rng, 600);
+    double slope = 7.25;
+    EXPECT_FALSE(kelvara::bracketedSiegelSlope(exact.x.data(), exact.y.data(), 600,
+                                               kelvara::emptyHeap(), &slope));
+    EXPECT_FALSE(kelvara::bracketedSiegelSlope(inexact.x.data(), inexact.y.data(), 600, kCHeap,
+                                               &slope));
+    EXPECT_EQ(slope, 7.25);
 }
 
 }  // namespace

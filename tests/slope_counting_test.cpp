@@ -1,6 +1,6 @@
-// Every point's count of slopes below a threshold against counting the
-// slopes one by one, at thresholds that are slopes themselves (ties of the
-// rounded slope) and the doubles next to them.
+// Every point's count of slopes below, and up to, a threshold against
+// counting the slopes one by one, at thresholds that are slopes themselves
+// (ties of the rounded slope), the doubles next to them and zero.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,15 @@
 namespace kelvara_test {
 namespace {
 
-std::vector<std::int32_t> countedOneByOne(const Points& points, double t) {
+std::vector<std::int32_t> countedOneByOne(const Points& points, double t, bool orEqual) {
     const std::size_t n = points.x.size();
     std::vector<std::int32_t> below(n, 0);
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t l = 0; l < n; ++l) {
             const double run = points.x[j] - points.x[l];
-            if (run != 0.0 && (points.y[j] - points.y[l]) / run < t) ++below[j];
+            if (run == 0.0) continue;
+            const double slope = (points.y[j] - points.y[l]) / run;
+            if (slope < t || (orEqual && slope == t)) ++below[j];
         }
     }
     return below;
@@ -44,7 +46,7 @@ std::vector<double> thresholds(const Points& points, std::mt19937_64& rng) {
     return chosen;
 }
 
-TEST(PointSlopeCounting, CountsEveryPointsSlopesBelowAThreshold) {
+TEST(PointSlopeCounting, CountsEveryPointsSlopesBelowAndUpToAThreshold) {
     std::mt19937_64 rng(31);
     int counted = 0;
     for (const PointKind& kind : pointKinds()) {
@@ -61,8 +63,12 @@ TEST(PointSlopeCounting, CountsEveryPointsSlopesBelowAThreshold) {
                 if (!kelvara::thresholdIsCountable(t)) continue;
                 std::vector<std::int32_t> below(n, -1);
                 kelvara::countSlopesBelow(counter, t, below.data());
-                EXPECT_EQ(below, countedOneByOne(points, t))
+                EXPECT_EQ(below, countedOneByOne(points, t, false))
                     << kind.name << ", n = " << n << ", t = " << t;
+                if (!kelvara::upToIsCountable(t)) continue;
+                kelvara::countSlopesUpTo(counter, t, below.data());
+                EXPECT_EQ(below, countedOneByOne(points, t, true))
+                    << "up to: " << kind.name << ", n = " << n << ", t = " << t;
             }
         }
     }

@@ -21,6 +21,8 @@ struct KelvaraSiegelStream {
 
 namespace {
 
+const kelvara::Heap kCHeap{std::malloc, std::free};
+
 bool allFinite(const double* values, int32_t count) {
     bool finite = true;
     for (int32_t i = 0; i < count; ++i) finite &= std::isfinite(values[i]);
@@ -33,12 +35,12 @@ bool allFinite(const double* values, int32_t count) {
 kelvara::SiegelLine seriesLine(const double* x, const double* y, int32_t count,
                                kelvara::InterceptRule rule, double* memory) {
     double* const work = memory;
-    if (x != nullptr) return kelvara::siegelLine(x, y, count, rule, work);
+    if (x != nullptr) return kelvara::siegelLine(x, y, count, rule, work, kCHeap);
     const auto size = static_cast<std::ptrdiff_t>(count);
     double* const index = memory + 2 * size;
     for (int32_t i = 0; i < count; ++i) index[i] = static_cast<double>(i);
     if (count < 2 || !allFinite(y, count)) {
-        return kelvara::siegelLine(index, y, count, rule, work);
+        return kelvara::siegelLine(index, y, count, rule, work, kCHeap);
     }
     const kelvara::ExactWindowScratch ordered{memory, memory + size, index + size};
     const double slope = kelvara::exactWindowSlope(y, count, ordered);

@@ -1,6 +1,7 @@
 #include "siegel_window.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "core/series_core.h"
@@ -11,6 +12,8 @@ namespace kelvara {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const Heap kCHeap{std::malloc, std::free};
 
 // The points a window keeps, copied into scratch (x relative to row t when
 // the series has no x), and whether a row held a NaN.
@@ -41,7 +44,7 @@ double keptSlope(const PointSeries& series, const WindowRule& rule, std::int32_t
                  const SiegelWindowScratch& scratch) {
     const std::int32_t rows = t - first + 1;
     if (series.x != nullptr || kept.count < rows) {
-        return siegelSlope(scratch.x, scratch.y, kept.count, scratch.work);
+        return siegelSlope(scratch.x, scratch.y, kept.count, scratch.work, kCHeap);
     }
     if (rows == rule.window) return knownSlope;
     const auto size = static_cast<std::ptrdiff_t>(rows);

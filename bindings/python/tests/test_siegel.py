@@ -64,6 +64,17 @@ def test_bits_of_scipy_on_finite_points(kind, method):
             assert same_bits_but_zero_sign(ours, scipy_line(y, x, method)), (y, x, ours)
 
 
+@pytest.mark.parametrize("kind", ["cents at timestamps", "ties in x", "cents, no x",
+                                  "gauss at unsorted timestamps"])
+def test_bits_of_scipy_on_large_point_sets(kind):
+    y, x = POINTS[kind](np.random.default_rng(3000), 3000)
+    if x is None:
+        x = np.arange(3000.0)
+    for method in ("hierarchical", "separate"):
+        assert same_bits_but_zero_sign(kelvara.siegelslopes(y, x, method),
+                                       scipy_line(y, x, method))
+
+
 def test_result_unpacks_like_scipys():
     y, x = cents_walk(np.random.default_rng(4), 50), timestamps(np.random.default_rng(5), 50)
     slope, intercept = kelvara.siegelslopes(y, x)

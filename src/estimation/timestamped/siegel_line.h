@@ -21,11 +21,17 @@
 // a zero result is left open. Plain IEEE double arithmetic without
 // contraction (the build's -ffp-contract=off).
 //
-// Work: O(n^2) time by selection, point by point, in O(n) memory.
-// Every function reads x and y only, allocates nothing and keeps no state;
-// scratch has room for 2 * n doubles; n >= 1.
+// Work: the slope of at least kBracketedFromPoints points whose
+// differences are exact (prices in cents at timestamps, integers) is
+// narrowed down by counting (bracketed_slope.h): about O(n^1.5) time, with
+// O(n) memory from heap. Otherwise, and for the 'separate' intercept,
+// O(n^2) time by selection, point by point, in O(n) memory. Every function
+// reads x and y only and keeps no state; scratch has room for 2 * n
+// doubles; n >= 1.
 
 #include <cstdint>
+
+#include "estimation/working_heap.h"
 
 namespace kelvara {
 
@@ -36,12 +42,16 @@ struct SiegelLine {
     double intercept;
 };
 
+// Fewest points whose slope is narrowed down by counting.
+constexpr std::int32_t kBracketedFromPoints = 1200;
+
 // The slope and the intercept by rule.
 SiegelLine siegelLine(const double* x, const double* y, std::int32_t n,
-                      InterceptRule rule, double* scratch);
+                      InterceptRule rule, double* scratch, const Heap& heap);
 
-// The slope alone.
-double siegelSlope(const double* x, const double* y, std::int32_t n, double* scratch);
+// The slope alone: the one place that chooses how.
+double siegelSlope(const double* x, const double* y, std::int32_t n, double* scratch,
+                   const Heap& heap);
 
 // Median over i of fl(y[i] - fl(slope * x[i])): the 'hierarchical' intercept.
 double hierarchicalIntercept(const double* x, const double* y, std::int32_t n,

@@ -114,7 +114,7 @@ std::int32_t enteredUpTo(const SlopeCounter* counter, std::int32_t rank) {
 std::size_t slopeCounterBytes(std::int32_t n) {
     const auto size = static_cast<std::size_t>(n);
     return alignedBytes(sizeof(SlopeCounter)) + (1 + kKeyTerms) * size * sizeof(double) +
-           (5 * size + 1) * sizeof(std::int32_t);
+           alignedBytes((5 * size + 1) * sizeof(std::int32_t));
 }
 
 SlopeCounter* makeSlopeCounter(const double* x, const double* y, std::int32_t n,
@@ -149,8 +149,12 @@ bool thresholdIsCountable(double t) {
            (magnitude >= kMinCountableThreshold && magnitude <= kMaxCountableThreshold);
 }
 
-void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below) {
-    const SlopeThreshold threshold = makeSlopeThreshold(t);
+namespace {
+
+// below[j] = point j's slopes below threshold.value, or on it too where
+// threshold.tieRoundsDown is set for t = 0.
+void countAgainst(SlopeCounter* counter, const SlopeThreshold& threshold,
+                  std::int32_t* below) {
     fillKeys(counter, threshold);
     rankKeys(counter);
     const bool tieBelow = threshold.tieRoundsDown;
@@ -181,6 +185,28 @@ void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below) {
         for (std::int32_t p = start; p < end; ++p) enter(counter, counter->rank[counter->byX[p]]);
         end = start;
     }
+}
+
+}  // namespace
+
+void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below) {
+    countAgainst(counter, makeSlopeThreshold(t), below);
+}
+
+bool upToIsCountable(double t) {
+    return t == 0.0 || thresholdIsCountable(nextAbove(t));
+}
+
+void countSlopesUpTo(SlopeCounter* counter, double t, std::int32_t* upTo) {
+    if (t != 0.0) {
+        countAgainst(counter, makeSlopeThreshold(nextAbove(t)), upTo);
+        return;
+    }
+    // No nonzero slope of countable points rounds to zero: a slope is at
+    // most 0 exactly when its quotient is.
+    SlopeThreshold zero = makeSlopeThreshold(0.0);
+    zero.tieRoundsDown = true;
+    countAgainst(counter, zero, upTo);
 }
 
 void countPartners(const SlopeCounter* counter, std::int32_t* partners) {

@@ -28,7 +28,7 @@
 
 namespace kelvara {
 
-// Working memory of a counter of n points.
+// Working memory of a counter of n points: a multiple of sizeof(double).
 std::size_t slopeCounterBytes(std::int32_t n);
 
 struct SlopeCounter;
@@ -44,6 +44,12 @@ bool thresholdIsCountable(double t);
 
 // below[j] = how many of point j's slopes lie below t, for every j.
 void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below);
+
+// Whether countSlopesUpTo takes t: 0, or t whose next double up is countable.
+bool upToIsCountable(double t);
+
+// upTo[j] = how many of point j's slopes are at most t, for every j.
+void countSlopesUpTo(SlopeCounter* counter, double t, std::int32_t* upTo);
 
 // partners[j] = how many points have another x than point j.
 void countPartners(const SlopeCounter* counter, std::int32_t* partners);
