@@ -52,8 +52,9 @@ std::size_t searchBytes(std::int32_t n) {
 
 void layOut(Search* search, char* memory) {
     const auto size = static_cast<std::ptrdiff_t>(search->n);
-    auto* const doubles = reinterpret_cast<double*>(memory + slopeCounterBytes(search->n));
-    auto* const ints = reinterpret_cast<std::int32_t*>(doubles + 2 * size);
+    auto* const doubles =
+        static_cast<double*>(static_cast<void*>(memory + slopeCounterBytes(search->n)));
+    auto* const ints = static_cast<std::int32_t*>(static_cast<void*>(doubles + 2 * size));
     search->medians = doubles;
     search->scratch = doubles + size;
     search->partners = ints;

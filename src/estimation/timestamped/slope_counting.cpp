@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "estimation/arithmetic/exact_slope_compare.h"
 
@@ -120,14 +121,14 @@ std::size_t slopeCounterBytes(std::int32_t n) {
 SlopeCounter* makeSlopeCounter(const double* x, const double* y, std::int32_t n,
                                void* memory) {
     if (n < 2 || !countable(x, n, true) || !countable(y, n, true)) return nullptr;
-    auto* const counter = static_cast<SlopeCounter*>(memory);
-    auto* const doubles = reinterpret_cast<double*>(static_cast<char*>(memory) +
-                                                    alignedBytes(sizeof(SlopeCounter)));
+    auto* const doubles = static_cast<double*>(static_cast<void*>(
+        static_cast<char*>(memory) + alignedBytes(sizeof(SlopeCounter))));
     const auto size = static_cast<std::ptrdiff_t>(n);
-    auto* const ints = reinterpret_cast<std::int32_t*>(doubles + (1 + kKeyTerms) * size);
-    *counter = SlopeCounter{y,        n,           doubles,          doubles + size,
-                            ints,     ints + size, ints + 2 * size, ints + 3 * size,
-                            ints + 4 * size};
+    auto* const ints =
+        static_cast<std::int32_t*>(static_cast<void*>(doubles + (1 + kKeyTerms) * size));
+    auto* const counter = new (memory)
+        SlopeCounter{y,    n,           doubles,         doubles + size,  ints,
+                     ints + size, ints + 2 * size, ints + 3 * size, ints + 4 * size};
     for (std::int32_t i = 0; i < n; ++i) counter->centered[i] = x[i] - x[0];
     if (!countable(counter->centered, n, false)) return nullptr;
     const double* centered = counter->centered;
