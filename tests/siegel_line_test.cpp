@@ -119,8 +119,21 @@ Points twoLevelsAtTimestamps(std::mt19937_64& rng, std::size_t n) {
     return points;
 }
 
+void expectBracketedIsEveryPointsMedian(const Points& points, const char* kind) {
+    const auto n = static_cast<std::int32_t>(points.x.size());
+    std::vector<double> scratch(2 * points.x.size());
+    double bracketed = 7.25;
+    ASSERT_TRUE(kelvara::bracketedSiegelSlope(points.x.data(), points.y.data(), n, kCHeap,
+                                              &bracketed))
+        << kind << ", n = " << n;
+    const double everyPoint = kelvara::siegelSlope(points.x.data(), points.y.data(), n,
+                                                   scratch.data(), kelvara::emptyHeap());
+    EXPECT_PRED2(sameButZeroSign, bracketed, everyPoint) << kind << ", n = " << n;
+}
+
 // Large point sets with exact differences: the bracketed search settles
-// them, with the bits of computing every point's median.
+// them, with the bits of computing every point's median. The long run
+// tries more sizes and samples.
 TEST(SiegelLine, BracketedSearchIsEveryPointsMedianOnLargeSets) {
     std::mt19937_64 rng(44);
     const std::vector<PointKind> kinds = {
@@ -130,17 +143,18 @@ TEST(SiegelLine, BracketedSearchIsEveryPointsMedianOnLargeSets) {
         {"cents at row index", point_kinds::centsAtRowIndex},
         {"two levels at timestamps", twoLevelsAtTimestamps},
     };
-    for (const PointKind& kind : kinds) {
-        for (const int n : {512, 1001, 2500}) {
-            const Points points = kind.generate(rng, static_cast<std::size_t>(n));
-            std::vector<double> scratch(2 * points.x.size());
-            double bracketed = 7.25;
-            ASSERT_TRUE(kelvara::bracketedSiegelSlope(points.x.data(), points.y.data(), n,
-                                                      kCHeap, &bracketed))
-                << kind.name << ", n = " << n;
-            const double everyPoint = kelvara::siegelSlope(points.x.data(), points.y.data(), n,
-                                                           scratch.data(), kelvara::emptyHeap());
-            EXPECT_PRED2(sameButZeroSign, bracketed, everyPoint) << kind.name << ", n = " << n;
+#if defined(KELVARA_LONG_TESTS)
+    const std::vector<std::size_t> sizes = {512, 777, 1001, 1500, 2500, 4096, 6000};
+    const int trials = 8;
+#else
+    const std::vector<std::size_t> sizes = {512, 1001, 2500};
+    const int trials = 1;
+#endif
+    for (int trial = 0; trial < trials; ++trial) {
+        for (const PointKind& kind : kinds) {
+            for (const std::size_t n : sizes) {
+                expectBracketedIsEveryPointsMedian(kind.generate(rng, n), kind.name);
+            }
         }
     }
 }
