@@ -131,9 +131,9 @@ void expectBracketedIsEveryPointsMedian(const Points& points, const char* kind) 
     EXPECT_PRED2(sameButZeroSign, bracketed, everyPoint) << kind << ", n = " << n;
 }
 
-// Large point sets with exact differences: the bracketed search settles
-// them, with the bits of computing every point's median. The long run
-// tries more sizes and samples.
+// Large point sets, with exact differences and without: the bracketed
+// search settles them, with the bits of computing every point's median.
+// The long run tries more sizes and samples.
 TEST(SiegelLine, BracketedSearchIsEveryPointsMedianOnLargeSets) {
     std::mt19937_64 rng(44);
     const std::vector<PointKind> kinds = {
@@ -142,6 +142,9 @@ TEST(SiegelLine, BracketedSearchIsEveryPointsMedianOnLargeSets) {
         {"one other x", point_kinds::oneOtherX},
         {"cents at row index", point_kinds::centsAtRowIndex},
         {"two levels at timestamps", twoLevelsAtTimestamps},
+        {"gauss at unsorted timestamps", point_kinds::gaussAtUnsortedTimestamps},
+        {"line with outliers", point_kinds::lineWithOutliers},
+        {"wide magnitudes", point_kinds::wideMagnitudes},
     };
 #if defined(KELVARA_LONG_TESTS)
     const std::vector<std::size_t> sizes = {512, 777, 1001, 1500, 2500, 4096, 6000};
@@ -159,15 +162,15 @@ TEST(SiegelLine, BracketedSearchIsEveryPointsMedianOnLargeSets) {
     }
 }
 
-// Without memory, or with inexact differences, the search declines.
+// Without memory, or with samples it cannot count, the search declines.
 TEST(SiegelLine, BracketedSearchDeclinesWhatItCannotCount) {
     std::mt19937_64 rng(45);
-    const Points exact = point_kinds::centsAtTimestamps(rng, 600);
-    const Points inexact = point_kinds::gaussAtUnsortedTimestamps(rng, 600);
+    Points points = point_kinds::centsAtTimestamps(rng, 600);
     double slope = 7.25;
-    EXPECT_FALSE(kelvara::bracketedSiegelSlope(exact.x.data(), exact.y.data(), 600,
+    EXPECT_FALSE(kelvara::bracketedSiegelSlope(points.x.data(), points.y.data(), 600,
                                                kelvara::emptyHeap(), &slope));
-    EXPECT_FALSE(kelvara::bracketedSiegelSlope(inexact.x.data(), inexact.y.data(), 600, kCHeap,
+    points.y[17] = 0x1p420;
+    EXPECT_FALSE(kelvara::bracketedSiegelSlope(points.x.data(), points.y.data(), 600, kCHeap,
                                                &slope));
     EXPECT_EQ(slope, 7.25);
 }

@@ -46,6 +46,20 @@ std::vector<double> thresholds(const Points& points, std::mt19937_64& rng) {
     return chosen;
 }
 
+// Exact counts, or bounds where differences are rounded.
+enum Bound { exact, atMost, atLeast };
+
+void expectCounts(const std::vector<std::int32_t>& counted,
+                  const std::vector<std::int32_t>& oneByOne, Bound bound) {
+    for (std::size_t j = 0; j < counted.size(); ++j) {
+        const bool holds = bound == exact    ? counted[j] == oneByOne[j]
+                           : bound == atMost ? counted[j] <= oneByOne[j]
+                                             : counted[j] >= oneByOne[j];
+        ASSERT_TRUE(holds) << "point " << j << ": " << counted[j] << " counted, "
+                           << oneByOne[j] << " one by one, bound " << bound;
+    }
+}
+
 TEST(PointSlopeCounting, CountsEveryPointsSlopesBelowAndUpToAThreshold) {
     std::mt19937_64 rng(31);
     int counted = 0;
@@ -58,21 +72,40 @@ TEST(PointSlopeCounting, CountsEveryPointsSlopesBelowAndUpToAThreshold) {
             kelvara::SlopeCounter* const counter =
                 kelvara::makeSlopeCounter(points.x.data(), points.y.data(), size, memory.data());
             if (counter == nullptr) continue;
-            ++counted;
+            counted += kelvara::countsAreExact(counter) ? 1 : 0;
             for (const double t : thresholds(points, rng)) {
                 if (!kelvara::thresholdIsCountable(t)) continue;
                 std::vector<std::int32_t> below(n, -1);
                 kelvara::countSlopesBelow(counter, t, below.data());
-                EXPECT_EQ(below, countedOneByOne(points, t, false))
-                    << kind.name << ", n = " << n << ", t = " << t;
+                expectCounts(below, countedOneByOne(points, t, false),
+                             kelvara::countsAreExact(counter) ? exact : atMost);
                 if (!kelvara::upToIsCountable(t)) continue;
                 kelvara::countSlopesUpTo(counter, t, below.data());
-                EXPECT_EQ(below, countedOneByOne(points, t, true))
-                    << "up to: " << kind.name << ", n = " << n << ", t = " << t;
+                expectCounts(below, countedOneByOne(points, t, true),
+                             kelvara::countsAreExact(counter) ? exact : atLeast);
             }
         }
     }
     EXPECT_GE(counted, 14);  // four kinds of exact differences, at every size but 2
+}
+
+// Rounded differences: a bound leaves out only quotients next to the
+// threshold, so at thresholds near no slope both bounds are the counts.
+TEST(PointSlopeCounting, BoundsAreExactAwayFromEverySlope) {
+    std::mt19937_64 rng(32);
+    const Points points = point_kinds::gaussAtUnsortedTimestamps(rng, 300);
+    std::vector<double> memory(kelvara::slopeCounterBytes(300) / sizeof(double) + 1);
+    kelvara::SlopeCounter* const counter =
+        kelvara::makeSlopeCounter(points.x.data(), points.y.data(), 300, memory.data());
+    ASSERT_NE(counter, nullptr);
+    ASSERT_FALSE(kelvara::countsAreExact(counter));
+    for (const double t : {-0.01, 0.0, 0.003}) {
+        std::vector<std::int32_t> counted(300, -1);
+        kelvara::countSlopesBelow(counter, t, counted.data());
+        EXPECT_EQ(counted, countedOneByOne(points, t, false)) << t;
+        kelvara::countSlopesUpTo(counter, t, counted.data());
+        EXPECT_EQ(counted, countedOneByOne(points, t, true)) << t;
+    }
 }
 
 }  // namespace

@@ -141,10 +141,9 @@ kelvaraStreamDestroy(KelvaraSlopeStream *stream);
  * too (SciPy reads an empty array there): so all-equal x give NaN. With x
  * null and finite y the slope has the bits of repeatedMedian of kelvara.h
  * (fromEnd = 1). Work: O(count^2) time, O(count) memory; from 1200 points
- * whose differences are all exact (prices in cents at timestamps,
- * integers) the slope takes about O(count^1.5), the 'separate' intercept
- * still O(count^2); with x null and finite y the slope takes the one-call
- * export's time. */
+ * (finite, magnitudes from 2^-400 to 2^400) the slope takes about
+ * O(count^1.5), the 'separate' intercept still O(count^2); with x null and
+ * finite y the slope takes the one-call export's time. */
 typedef enum KelvaraSiegelMethod {
     KELVARA_SIEGEL_HIERARCHICAL = 0,
     KELVARA_SIEGEL_SEPARATE = 1

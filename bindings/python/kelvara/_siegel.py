@@ -129,8 +129,8 @@ def siegelslopes(y, x=None, method="hierarchical", *, nan_policy="propagate"):
         in float64, as SciPy 1.10 computes it (it converts x to float64).
         With x None and finite y the slope has the bits of
         ``repeated_median(y)``. Work: O(n^2) time with x given; from 1200
-        points whose differences are all exact (prices in cents at
-        timestamps, integers) the slope takes about O(n^1.5).
+        points (finite, magnitudes from 2**-400 to 2**400) the slope takes
+        about O(n**1.5), the 'separate' intercept still O(n**2).
 
     Raises
     ------

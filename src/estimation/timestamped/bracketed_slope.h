@@ -14,8 +14,8 @@
 // speed depends on the sample. About O(n^1.5) time for the samples' medians
 // and O(n log n) a count, in O(n) memory.
 //
-// Returns false, *slope untouched, when the points are not countable (an
-// inexact difference, say), a bracket is not countable, memory cannot be
+// Returns false, *slope untouched, when the points are not countable (a
+// sample beyond 2^400, say), a bracket is not countable, memory cannot be
 // had from heap, a point has no partner, or the rounds run out; the caller
 // then computes every point's median. A zero result may have either sign.
 

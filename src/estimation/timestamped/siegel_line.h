@@ -21,11 +21,11 @@
 // a zero result is left open. Plain IEEE double arithmetic without
 // contraction (the build's -ffp-contract=off).
 //
-// Work: the slope of at least kBracketedFromPoints points whose
-// differences are exact (prices in cents at timestamps, integers) is
-// narrowed down by counting (bracketed_slope.h): about O(n^1.5) time, with
-// O(n) memory from heap. Otherwise, and for the 'separate' intercept,
-// O(n^2) time by selection, point by point, in O(n) memory. Every function
+// Work: the slope of at least kBracketedFromPoints points (finite, of
+// magnitude at most 2^400 and multiples of 2^-400) is narrowed down by
+// counting (bracketed_slope.h): about O(n^1.5) time, with O(n) memory from
+// heap. Otherwise, and for the 'separate' intercept, O(n^2) time by
+// selection, point by point, in O(n) memory. Every function
 // reads x and y only and keeps no state; scratch has room for 2 * n
 // doubles; n >= 1.
 

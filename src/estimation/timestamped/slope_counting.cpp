@@ -13,8 +13,13 @@ namespace {
 // Bounds of countable points and thresholds (see the header).
 constexpr double kMaxCountableMagnitude = 0x1p400;
 constexpr int kLowestCountableBit = -400;
-constexpr double kMinCountableThreshold = 0x1p-400;
-constexpr double kMaxCountableThreshold = 0x1p400;
+constexpr double kMinCountableThreshold = 0x1p-399;
+constexpr double kMaxCountableThreshold = 0x1p399;
+
+// Where a difference may be rounded, a slope is its quotient times a factor
+// within 3.0001 * 2^-53 of 1: quotients at least this many doubles away
+// from t are surely on their side of it.
+constexpr int kRoundingSteps = 8;
 
 // Doubles of a point's key y - beta * x: y, -p, -e, h with p + e = t * x.
 constexpr int kKeyTerms = 4;
@@ -22,12 +27,30 @@ constexpr int kKeyTerms = 4;
 // Veltkamp's splitter for 53-bit significands: halves of 26 bits.
 constexpr double kSplitter = 0x1p27 + 1.0;
 
-bool countable(const double* values, std::int32_t n, bool needExactDifferences) {
+// Whether values are within the bounds, and *exact whether their
+// differences are all exact.
+bool countable(const double* values, std::int32_t n, bool* exact) {
     ComparableWindow comparable{};
-    return windowSlopesAreComparable(values, n, &comparable) &&
-           (comparable.differencesExact || !needExactDifferences) &&
-           comparable.magnitude <= kMaxCountableMagnitude &&
-           comparable.lowestBit >= kLowestCountableBit;
+    const bool bounded = windowSlopesAreComparable(values, n, &comparable) &&
+                         comparable.magnitude <= kMaxCountableMagnitude &&
+                         comparable.lowestBit >= kLowestCountableBit;
+    *exact = bounded && comparable.differencesExact;
+    return bounded;
+}
+
+// t moved kRoundingSteps doubles up (upwards) or down.
+double stepped(double t, bool upwards) {
+    double v = t;
+    for (int i = 0; i < kRoundingSteps; ++i) v = upwards ? nextAbove(v) : -nextAbove(-v);
+    return v;
+}
+
+// The threshold of the real quotients below t itself (no rounding to t).
+SlopeThreshold quotientThreshold(double t, bool orEqual) {
+    SlopeThreshold threshold = makeSlopeThreshold(t);
+    threshold.halfGap = 0.0;
+    threshold.tieRoundsDown = orEqual;
+    return threshold;
 }
 
 std::size_t alignedBytes(std::size_t bytes) {
@@ -40,7 +63,8 @@ std::size_t alignedBytes(std::size_t bytes) {
 struct SlopeCounter {
     const double* y;
     std::int32_t n;
-    double* centered;         // x[i] - x[0], exact
+    bool exactDifferences;    // every fl(x[j] - x[l]) and fl(y[j] - y[l]) exact
+    double* centered;         // x[i] - x[0] where that is exact, else x[i]
     double* keys;             // kKeyTerms doubles a point
     std::int32_t* byX;        // points in ascending x
     std::int32_t* groupEnd;   // by position in byX: one past its equal-x group
@@ -120,17 +144,20 @@ std::size_t slopeCounterBytes(std::int32_t n) {
 
 SlopeCounter* makeSlopeCounter(const double* x, const double* y, std::int32_t n,
                                void* memory) {
-    if (n < 2 || !countable(x, n, true) || !countable(y, n, true)) return nullptr;
+    bool exactX = false;
+    bool exactY = false;
+    if (n < 2 || !countable(x, n, &exactX) || !countable(y, n, &exactY)) return nullptr;
     auto* const doubles = static_cast<double*>(static_cast<void*>(
         static_cast<char*>(memory) + alignedBytes(sizeof(SlopeCounter))));
     const auto size = static_cast<std::ptrdiff_t>(n);
     auto* const ints =
         static_cast<std::int32_t*>(static_cast<void*>(doubles + (1 + kKeyTerms) * size));
     auto* const counter = new (memory)
-        SlopeCounter{y,    n,           doubles,         doubles + size,  ints,
-                     ints + size, ints + 2 * size, ints + 3 * size, ints + 4 * size};
-    for (std::int32_t i = 0; i < n; ++i) counter->centered[i] = x[i] - x[0];
-    if (!countable(counter->centered, n, false)) return nullptr;
+        SlopeCounter{y,    n,           exactX && exactY, doubles,         doubles + size,
+                     ints, ints + size, ints + 2 * size,  ints + 3 * size, ints + 4 * size};
+    for (std::int32_t i = 0; i < n; ++i) counter->centered[i] = exactX ? x[i] - x[0] : x[i];
+    bool exactCentered = false;
+    if (!countable(counter->centered, n, &exactCentered)) return nullptr;
     const double* centered = counter->centered;
     for (std::int32_t i = 0; i < n; ++i) counter->byX[i] = i;
     std::sort(counter->byX, counter->byX + n, [centered](std::int32_t a, std::int32_t b) {
@@ -191,23 +218,29 @@ void countAgainst(SlopeCounter* counter, const SlopeThreshold& threshold,
 }  // namespace
 
 void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below) {
-    countAgainst(counter, makeSlopeThreshold(t), below);
+    if (counter->exactDifferences) {
+        countAgainst(counter, makeSlopeThreshold(t), below);
+    } else {
+        countAgainst(counter, quotientThreshold(t == 0.0 ? 0.0 : stepped(t, false), false), below);
+    }
 }
+
+bool countsAreExact(const SlopeCounter* counter) { return counter->exactDifferences; }
 
 bool upToIsCountable(double t) {
     return t == 0.0 || thresholdIsCountable(nextAbove(t));
 }
 
 void countSlopesUpTo(SlopeCounter* counter, double t, std::int32_t* upTo) {
-    if (t != 0.0) {
-        countAgainst(counter, makeSlopeThreshold(nextAbove(t)), upTo);
-        return;
-    }
     // No nonzero slope of countable points rounds to zero: a slope is at
     // most 0 exactly when its quotient is.
-    SlopeThreshold zero = makeSlopeThreshold(0.0);
-    zero.tieRoundsDown = true;
-    countAgainst(counter, zero, upTo);
+    if (t == 0.0) {
+        countAgainst(counter, quotientThreshold(0.0, true), upTo);
+    } else if (counter->exactDifferences) {
+        countAgainst(counter, makeSlopeThreshold(nextAbove(t)), upTo);
+    } else {
+        countAgainst(counter, quotientThreshold(stepped(t, true), false), upTo);
+    }
 }
 
 void countPartners(const SlopeCounter* counter, std::int32_t* partners) {

@@ -17,10 +17,17 @@
 // doubles) less halfGap * x (exact), so two keys differ by a sum of eight
 // doubles whose sign exactSumSign finds.
 //
-// Countable points: all finite, the differences of x and of y exact, x
-// measured from x[0] (then exact too) and y of magnitude at most 2^400 and
+// Where a difference may be rounded, the slope is the quotient within a
+// relative 3.0001 * 2^-53; the counts then stand for the quotients more than
+// 8 doubles from t, which are surely on their side of it: countSlopesBelow
+// gives a lower bound (exact below t - 8 doubles) and countSlopesUpTo an
+// upper one (exact below t + 8 doubles). Zero is exact either way: a
+// slope's sign is its quotient's.
+//
+// Countable points: all finite, x (measured from x[0] where the
+// differences of x are exact) and y of magnitude at most 2^400 and
 // multiples of 2^-400. Countable thresholds: 0 or of magnitude in
-// [2^-400, 2^400]. Then no product or sum overflows or leaves the normal
+// [2^-399, 2^399]. Then no product or sum overflows or leaves the normal
 // range.
 
 #include <cstddef>
@@ -42,13 +49,18 @@ SlopeCounter* makeSlopeCounter(const double* x, const double* y, std::int32_t n,
 // Whether countSlopesBelow takes threshold t.
 bool thresholdIsCountable(double t);
 
-// below[j] = how many of point j's slopes lie below t, for every j.
+// Whether the counter's counts are exact: every difference is.
+bool countsAreExact(const SlopeCounter* counter);
+
+// below[j] = how many of point j's slopes lie below t, for every j (a lower
+// bound where differences are rounded).
 void countSlopesBelow(SlopeCounter* counter, double t, std::int32_t* below);
 
 // Whether countSlopesUpTo takes t: 0, or t whose next double up is countable.
 bool upToIsCountable(double t);
 
-// upTo[j] = how many of point j's slopes are at most t, for every j.
+// upTo[j] = how many of point j's slopes are at most t, for every j (an
+// upper bound where differences are rounded).
 void countSlopesUpTo(SlopeCounter* counter, double t, std::int32_t* upTo);
 
 // partners[j] = how many points have another x than point j.
