@@ -1,8 +1,9 @@
 #ifndef KELVARA_ESTIMATION_TIMESTAMPED_SLOPE_COUNTING_H
 #define KELVARA_ESTIMATION_TIMESTAMPED_SLOPE_COUNTING_H
 
-// Every point's count of slopes below a threshold, for points (x, y) at any
-// x, exactly and in O(n log n), without forming the slopes.
+// Every point's count of slopes below, or up to, a threshold, for points
+// (x, y) at any x, in O(n log n) without forming the slopes: exact where
+// the differences are, else a bound that is exact away from the threshold.
 //
 // Where every difference fl(x[j] - x[l]) and fl(y[j] - y[l]) is exact, the
 // slope fl(dy / dx) lies below t exactly when the real quotient dy / dx
