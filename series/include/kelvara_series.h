@@ -123,6 +123,101 @@ kelvaraStreamPush(KelvaraSlopeStream *stream, double sample, double *slope);
 KELVARA_SERIES_API void KELVARA_SERIES_CALL
 kelvaraStreamDestroy(KelvaraSlopeStream *stream);
 
+/* Points at any x: SciPy's siegelslopes.
+ *
+ * x[i] is the abscissa of y[i]: timestamps (seconds since 1970 with
+ * fractions, say), in any order, with ties. A null x stands for x = 0, 1,
+ * 2, ... (the row index). The definitions are those of SciPy's
+ * scipy.stats.siegelslopes (1.10), value for value:
+ *
+ *   slope      median over j of the median over the l with x[l] != x[j]
+ *              of (y[j] - y[l]) / (x[j] - x[l])
+ *   intercept  KELVARA_SIEGEL_HIERARCHICAL: median of y[i] - slope * x[i];
+ *              KELVARA_SIEGEL_SEPARATE: median over j of the median over
+ *              the same l of (y[l] * x[j] - y[j] * x[l]) / (x[j] - x[l])
+ *
+ * each difference, product and quotient rounded to a double as it is
+ * formed, a median of an even count the mean (lower + upper) / 2 of its
+ * two middle values. On finite data the results are SciPy's bits, but for
+ * the sign of a zero. NaN: a median of values that hold a NaN is NaN (as
+ * NumPy's), so a NaN in x or y gives a NaN slope and intercept; a point
+ * whose x every other point shares has no slopes, and its median is NaN
+ * too (SciPy reads an empty array there): so all-equal x give NaN. With x
+ * null and finite y the slope has the bits of repeatedMedian of kelvara.h
+ * (fromEnd = 1). Work: O(count^2) time, O(count) memory; from 1200 points
+ * (finite, magnitudes from 2^-400 to 2^400) the slope takes about
+ * O(count^1.5), the 'separate' intercept still O(count^2); with x null and
+ * finite y the slope takes the one-call export's time. */
+typedef enum KelvaraSiegelMethod {
+    KELVARA_SIEGEL_HIERARCHICAL = 0,
+    KELVARA_SIEGEL_SEPARATE = 1
+} KelvaraSiegelMethod;
+
+/* The slope and intercept of the count >= 1 points (x[i], y[i]) (x may be
+ * null) by method into *slope and *intercept. KELVARA_SERIES_BAD_ARGUMENT
+ * for a null y or output, count < 1 or another method. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelSlopes(const double *x, const double *y, int32_t count, int32_t method,
+                    double *slope, double *intercept);
+
+/* What a window of kelvaraRollingSiegelSlopes does with a NaN in x or y. */
+typedef enum KelvaraNaNPolicy {
+    /* x null only: every row counts; the slope has the bits of
+     * kelvaraRollingSlopes (what repeatedMedian gives for a NaN). */
+    KELVARA_NAN_AS_EXPORT = 0,
+    /* A window holding a NaN in x or y has a NaN slope and level. */
+    KELVARA_NAN_PROPAGATE = 1,
+    /* A window drops its rows with a NaN in x or y and takes the others at
+     * their x; fewer than minCount left give NaN. */
+    KELVARA_NAN_OMIT = 2
+} KelvaraNaNPolicy;
+
+/* Slope and level of the window ending at every row t = 0 .. count - 1 of
+ * the points (x[i], y[i]) (x null for x = row index), rows
+ * max(0, t - window + 1) .. t (the first window - 1 windows have fewer):
+ * slopes[t] is kelvaraSiegelSlopes' slope of the points the window keeps,
+ * levels[t] the height of that line at the newest point kept p,
+ * median(y[i] - slope * (x[i] - x[p])) (the hierarchical intercept with x
+ * measured from x[p]). A window keeping fewer than minCount points
+ * (2 <= minCount <= window) gets NaN for both. With x null, a whole window
+ * without NaN has the slope of kelvaraRollingSlopes, bit for bit; other
+ * windows compute as kelvaraSiegelSlopes with x = row index. slopes and
+ * levels have room for count doubles each. threads as in
+ * kelvaraRollingSlopes. KELVARA_SERIES_BAD_ARGUMENT for null y or outputs,
+ * count < 1, window < 2, minCount out of range, threads < 0, another
+ * policy or KELVARA_NAN_AS_EXPORT with x given; after
+ * KELVARA_SERIES_OUT_OF_MEMORY the outputs' contents are unspecified.
+ * Work: a window with x given takes O(window^2) time. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraRollingSiegelSlopes(const double *x, const double *y, int32_t count, int32_t window,
+                           int32_t minCount, int32_t nanPolicy, int32_t threads,
+                           double *slopes, double *levels);
+
+/* A live series of points (x, y): push rows oldest first, get the slope
+ * and level of the window of the latest `window` rows after each push,
+ * bit for bit what kelvaraRollingSiegelSlopes gives at that row for the
+ * same rows, window, minCount and policy. */
+typedef struct KelvaraSiegelStream KelvaraSiegelStream;
+
+/* Makes a stream into *stream (null unless KELVARA_SERIES_OK): window >= 2,
+ * 2 <= minCount <= window, nanPolicy KELVARA_NAN_PROPAGATE or
+ * KELVARA_NAN_OMIT. It holds 11 * window doubles, all taken here. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelStreamCreate(int32_t window, int32_t minCount, int32_t nanPolicy,
+                          KelvaraSiegelStream **stream);
+
+/* Appends the row (x, y); *slope and *level get the window of the latest
+ * rows: KELVARA_SERIES_OK once window rows were pushed, before that
+ * KELVARA_SERIES_FILLING with the results of the rows so far (NaN below
+ * minCount). Work: O(window^2) a push. */
+KELVARA_SERIES_API int32_t KELVARA_SERIES_CALL
+kelvaraSiegelStreamPush(KelvaraSiegelStream *stream, double x, double y, double *slope,
+                        double *level);
+
+/* Releases the stream; a null stream is ignored. */
+KELVARA_SERIES_API void KELVARA_SERIES_CALL
+kelvaraSiegelStreamDestroy(KelvaraSiegelStream *stream);
+
 /* Types of the functions, for hosts that resolve them at run time. */
 typedef int32_t(KELVARA_SERIES_CALL *KelvaraRollingSlopesFn)(
     const double *series, int32_t count, int32_t window, int32_t threads,
@@ -133,6 +228,18 @@ typedef int32_t(KELVARA_SERIES_CALL *KelvaraStreamPushFn)(
     KelvaraSlopeStream *stream, double sample, double *slope);
 typedef void(KELVARA_SERIES_CALL *KelvaraStreamDestroyFn)(
     KelvaraSlopeStream *stream);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraSiegelSlopesFn)(
+    const double *x, const double *y, int32_t count, int32_t method, double *slope,
+    double *intercept);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraRollingSiegelSlopesFn)(
+    const double *x, const double *y, int32_t count, int32_t window, int32_t minCount,
+    int32_t nanPolicy, int32_t threads, double *slopes, double *levels);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraSiegelStreamCreateFn)(
+    int32_t window, int32_t minCount, int32_t nanPolicy, KelvaraSiegelStream **stream);
+typedef int32_t(KELVARA_SERIES_CALL *KelvaraSiegelStreamPushFn)(
+    KelvaraSiegelStream *stream, double x, double y, double *slope, double *level);
+typedef void(KELVARA_SERIES_CALL *KelvaraSiegelStreamDestroyFn)(
+    KelvaraSiegelStream *stream);
 
 #ifdef __cplusplus
 }

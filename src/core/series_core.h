@@ -22,6 +22,7 @@
 //   plainSlope, midpoint,          the slope arithmetic, rounding for
 //   middleRanks, containsNaN       rounding, and the medians' ranks
 //   nextAbove                      the next double up, for exact bounds
+//   siegelLine, levelAt            the Siegel line of points at any x
 
 #include "boundary/float_environment.h"
 #include "estimation/order_statistics/block_sorts.h"
@@ -30,6 +31,7 @@
 #include "estimation/kernels/kernel_choice.h"
 #include "estimation/order_statistics/ordered_replace.h"
 #include "estimation/repeated_median.h"
+#include "estimation/timestamped/siegel_line.h"
 #include "estimation/arithmetic/slope_arithmetic.h"
 #include "estimation/order_statistics/sort_by_network.h"
 #include "estimation/window_class.h"

@@ -28,8 +28,9 @@ import numpy as np
 
 from . import _chunks, _frames
 from ._version import __version__  # written by the build from include/kelvara.h
+from ._siegel import rolling_siegelslopes, siegelslopes
 
-__all__ = ["repeated_median", "rolling_repeated_median"]
+__all__ = ["repeated_median", "rolling_repeated_median", "siegelslopes", "rolling_siegelslopes"]
 
 _LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libkelvara_series.so")
 _OK, _OUT_OF_MEMORY = 0, 2

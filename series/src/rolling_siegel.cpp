@@ -1,0 +1,112 @@
+#include "rolling_siegel.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/series_core.h"
+
+namespace kelvara {
+
+namespace {
+
+// Fewest window ends worth a thread of their own.
+constexpr std::int32_t kMinimumChunkEnds = 32;
+
+struct Chunk {
+    const PointSeries* series;
+    const WindowRule* rule;
+    std::int32_t begin;  // first window end
+    std::int32_t end;    // one past the last
+    double* slopes;
+    double* levels;
+    double* scratch;  // siegelWindowScratchDoubles(rows) doubles
+    std::int32_t rows;  // most rows a window holds
+};
+
+// The known slope of a whole window ending at t sits in slopes[t] already
+// (with x null); every other entry is only written.
+void computeChunk(const Chunk& chunk) {
+    const SiegelWindowScratch scratch = siegelWindowScratch(chunk.scratch, chunk.rows);
+    for (std::int32_t t = chunk.begin; t < chunk.end; ++t) {
+        const WindowLevel result =
+            siegelWindowLevel(*chunk.series, *chunk.rule, t, chunk.slopes[t], scratch);
+        chunk.slopes[t] = result.slope;
+        chunk.levels[t] = result.level;
+    }
+}
+
+void* chunkThread(void* argument) {
+    const DefaultFloatEnvironment environment;
+    computeChunk(*static_cast<const Chunk*>(argument));
+    return nullptr;
+}
+
+std::int32_t chunkCount(std::int32_t ends, std::int32_t threads) {
+    return std::max(1, std::min(threads, ends / kMinimumChunkEnds));
+}
+
+// Chunks [1, count) on worker threads (or here, where one cannot be
+// started), chunk 0 on this thread.
+void computeChunks(const Chunk* chunks, std::int32_t count, pthread_t* workers,
+                   bool* started) {
+    for (std::int32_t c = 1; c < count; ++c) {
+        void* const argument = const_cast<Chunk*>(&chunks[c]);
+        started[c] = pthread_create(&workers[c], nullptr, chunkThread, argument) == 0;
+    }
+    computeChunk(chunks[0]);
+    for (std::int32_t c = 1; c < count; ++c) {
+        if (started[c]) {
+            pthread_join(workers[c], nullptr);
+        } else {
+            computeChunk(chunks[c]);
+        }
+    }
+}
+
+// With x null: the rolling function's slope of every whole window into
+// slopes[window - 1, count).
+RollingOutcome wholeWindowSlopes(const PointSeries& series, const WindowRule& rule,
+                                 std::int32_t threads, double* slopes) {
+    if (series.x != nullptr || series.count < rule.window) return RollingOutcome::done;
+    return rollingSlopes(series.y, series.count - rule.window + 1, rule.window, threads,
+                         slopes + rule.window - 1);
+}
+
+}  // namespace
+
+RollingOutcome rollingSiegel(const PointSeries& series, const WindowRule& rule,
+                             std::int32_t threads, double* slopes, double* levels) {
+    if (wholeWindowSlopes(series, rule, threads, slopes) != RollingOutcome::done) {
+        return RollingOutcome::outOfMemory;
+    }
+    const std::int32_t count = chunkCount(series.count, threads);
+    const auto size = static_cast<std::size_t>(count);
+    const std::int32_t rows = std::min(rule.window, series.count);
+    const std::size_t scratchDoubles = siegelWindowScratchDoubles(rows);
+    auto* const scratch = static_cast<double*>(std::malloc(size * scratchDoubles * sizeof(double)));
+    auto* const chunks = static_cast<Chunk*>(std::malloc(size * sizeof(Chunk)));
+    auto* const workers = static_cast<pthread_t*>(std::malloc(size * sizeof(pthread_t)));
+    auto* const started = static_cast<bool*>(std::malloc(size * sizeof(bool)));
+    const bool ready = scratch != nullptr && chunks != nullptr && workers != nullptr &&
+                       started != nullptr;
+    if (ready) {
+        for (std::int32_t c = 0; c < count; ++c) {
+            const auto begin = static_cast<std::int32_t>(
+                static_cast<std::int64_t>(series.count) * c / count);
+            const auto end = static_cast<std::int32_t>(
+                static_cast<std::int64_t>(series.count) * (c + 1) / count);
+            chunks[c] = {&series, &rule, begin, end, slopes, levels,
+                         scratch + static_cast<std::size_t>(c) * scratchDoubles, rows};
+        }
+        computeChunks(chunks, count, workers, started);
+    }
+    std::free(started);
+    std::free(workers);
+    std::free(chunks);
+    std::free(scratch);
+    return ready ? RollingOutcome::done : RollingOutcome::outOfMemory;
+}
+
+}  // namespace kelvara
