@@ -13,6 +13,8 @@ import os
 
 import numpy as np
 
+from . import _chunks, _frames
+
 __all__ = ["siegelslopes", "rolling_siegelslopes", "SiegelslopesResult",
            "RollingSiegelslopesResult"]
 
@@ -48,11 +50,12 @@ _siegel_slopes, _rolling_siegel_slopes = _load()
 
 
 def _values(values, name):
-    """values flattened into a contiguous float64 array (as SciPy ravels them)."""
+    """values flattened into a contiguous float64 array (as SciPy ravels
+    them); TypeError for other than real numbers."""
     try:
-        array = np.ascontiguousarray(np.asarray(values, dtype=np.float64).ravel())
-    except (TypeError, ValueError) as error:
-        raise ValueError(f"kelvara: {name} must be a sequence of numbers ({error})") from error
+        array = np.ascontiguousarray(_frames.series(np.ravel(_frames.table(values)[0])))
+    except TypeError as error:
+        raise TypeError(f"kelvara: {name} must hold real numbers ({error})") from None
     if array.size > _INT32_MAX:
         raise ValueError(f"kelvara: {name} has {array.size} values, more than {_INT32_MAX}")
     return array
@@ -83,7 +86,7 @@ def _check_nan_policy(nan_policy, y, x):
 
 def _integer(value, name, smallest):
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, (int, np.integer)):
-        raise ValueError(f"kelvara: {name} must be an integer, not {value!r}")
+        raise TypeError(f"kelvara: {name} must be an integer, not {value!r}")
     if value < smallest:
         raise ValueError(f"kelvara: {name} must be at least {smallest}, not {value}")
     return int(value)
@@ -134,9 +137,12 @@ def siegelslopes(y, x=None, method="hierarchical", *, nan_policy="propagate"):
 
     Raises
     ------
+    TypeError
+        For x or y of other than real numbers (strings, dates, complex
+        numbers, None, objects).
     ValueError
         For an unknown method or nan_policy, x and y of different lengths,
-        input that is not numbers, or a NaN under nan_policy='raise'.
+        or a NaN under nan_policy='raise'.
     """
     if method not in _METHODS:
         raise ValueError("kelvara: method must be 'hierarchical' or 'separate', "
@@ -157,14 +163,49 @@ def siegelslopes(y, x=None, method="hierarchical", *, nan_policy="propagate"):
     return SiegelslopesResult(slope.value, intercept.value)
 
 
+def _fill_siegelslopes(segment, skip, outputs, window, min_periods, policy):
+    """Slopes and levels of rows skip.. of segment (x the row index) into outputs."""
+    slope_out, level_out = outputs
+    slope, level = np.empty(segment.size), np.empty(segment.size)
+    _status(_rolling_siegel_slopes(None, segment.ctypes.data, segment.size, window,
+                                   max(min_periods, 2), policy, 1,
+                                   slope.ctypes.data, level.ctypes.data),
+            f"windows of {window} rows")
+    slope_out[:] = slope[skip:]
+    level_out[:] = level[skip:]
+
+
+def _siegel_kernel(window, min_periods, nan_policy):
+    """rolling_siegelslopes at x None as the frames, chunks and Dask wrappers take it."""
+    policy = _OMIT if nan_policy == "omit" else _PROPAGATE
+    return _chunks.RollingKernel(_fill_siegelslopes, window, shortest=1,
+                                 arguments=(window, min_periods, policy),
+                                 outputs=("slope", "level"))
+
+
+def _rolling_arguments(window, min_periods, nan_policy):
+    """window and min_periods checked, min_periods defaulted (pandas' rule)."""
+    window = _integer(window, "window", 2)
+    window = min(window, _INT32_MAX)
+    min_periods = window if min_periods is None else _integer(min_periods, "min_periods", 0)
+    if min_periods > window:
+        raise ValueError(f"kelvara: min_periods ({min_periods}) is above window ({window})")
+    if nan_policy not in _NAN_POLICIES:
+        raise ValueError(f"kelvara: nan_policy must be one of {_NAN_POLICIES}, "
+                         f"not {nan_policy!r}")
+    return window, min_periods
+
+
 def rolling_siegelslopes(y, window, x=None, *, min_periods=None, nan_policy="propagate",
-                         threads=1):
+                         threads=1, axis=0, progress=False):
     """Siegel slope and level of every window of ``window`` consecutive rows.
 
     Parameters
     ----------
-    y : array_like of numbers, one-dimensional
-        The series, oldest value first.
+    y : array_like of numbers, pandas Series or DataFrame
+        The series, oldest value first. Without x, a 2-D array or a
+        DataFrame holds one series per column (``axis=0``) or per row
+        (``axis=1``); with x, y is one-dimensional.
     window : int
         Rows per window, at least 2.
     x : array_like of numbers, optional
@@ -181,10 +222,16 @@ def rolling_siegelslopes(y, window, x=None, *, min_periods=None, nan_policy="pro
         min_periods), 'raise' raises ValueError.
     threads : int, optional
         Threads to split the series over (the results do not depend on it).
+    axis, progress : keyword only, without x
+        As for ``rolling_repeated_median``: the axis a 2-D y runs along,
+        and a progress display. Such calls run in chunks that answer
+        Ctrl-C.
 
     Returns
     -------
     RollingSiegelslopesResult(slope, level), two float64 arrays shaped like y
+        (Series or DataFrames with y's index, name and columns for pandas
+        input)
         Element t belongs to rows ``t - window + 1`` to ``t``: ``slope[t]`` is
         ``siegelslopes(y[rows], x[rows]).slope`` of the points kept, and
         ``level[t]`` the height of that line at the newest point kept p,
@@ -194,18 +241,25 @@ def rolling_siegelslopes(y, window, x=None, *, min_periods=None, nan_policy="pro
 
     Raises
     ------
+    TypeError
+        For x or y of other than real numbers, and a window, min_periods,
+        threads or axis that is not an integer.
     ValueError
         For a window below 2, min_periods below 0 or above window, x and y
-        of different lengths, input that is not a one-dimensional sequence
-        of numbers, threads below 1, an unknown nan_policy or a NaN under
+        of different lengths, a y of more than one dimension with x, threads
+        below 1, an unknown nan_policy or a NaN under
         nan_policy='raise'.
     """
-    window = _integer(window, "window", 2)
-    window = min(window, _INT32_MAX)
-    min_periods = window if min_periods is None else _integer(min_periods, "min_periods", 0)
-    if min_periods > window:
-        raise ValueError(f"kelvara: min_periods ({min_periods}) is above window ({window})")
+    window, min_periods = _rolling_arguments(window, min_periods, nan_policy)
     threads = _integer(threads, "threads", 1)
+    if x is None:
+        kernel = _siegel_kernel(window, min_periods, nan_policy)
+        if nan_policy == "raise":
+            values, _ = _frames.table(y)
+            if np.isnan(values).any():
+                raise ValueError("kelvara: the input contains NaN")
+        slope, level = _frames.rolling(kernel, y, axis=axis, threads=threads, progress=progress)
+        return RollingSiegelslopesResult(slope, level)
     if np.ndim(y) != 1 or (x is not None and np.ndim(x) != 1):
         raise ValueError("kelvara: y and x must be one-dimensional")
     y, x = _points(y, x)

@@ -25,9 +25,9 @@ from dask.highlevelgraph import HighLevelGraph
 
 import kelvara
 
-from . import _frames
+from . import _frames, _siegel
 
-__all__ = ["rolling_repeated_median"]
+__all__ = ["rolling_repeated_median", "rolling_siegelslopes"]
 
 
 def _tail(before, block, rows):
@@ -116,3 +116,17 @@ def rolling_repeated_median(y, window):
     ValueError."""
     slope, = rolling(kelvara._repeated_median_kernel(kelvara._positive_int(window, "window", 2)), y)
     return slope
+
+
+def rolling_siegelslopes(y, window, *, min_periods=None, nan_policy="propagate"):
+    """Lazy ``kelvara.rolling_siegelslopes(y, window, min_periods=...,
+    nan_policy=...)`` of a Dask array, Series or DataFrame, x the row index,
+    time down axis 0: a ``RollingSiegelslopesResult(slope, level)`` of two
+    lazy collections of y's kind and chunks, with the in-memory call's bits
+    ('raise' is not taken: a lazy collection cannot be checked up front)."""
+    if nan_policy == "raise":
+        raise ValueError("kelvara.dask: nan_policy 'raise' needs the data; use 'propagate' "
+                         "or 'omit'")
+    window, min_periods = _siegel._rolling_arguments(window, min_periods, nan_policy)
+    slope, level = rolling(_siegel._siegel_kernel(window, min_periods, nan_policy), y)
+    return _siegel.RollingSiegelslopesResult(slope, level)

@@ -1,5 +1,5 @@
 # Types of kelvara.dask's public functions.
-from typing import List, overload
+from typing import List, Optional, overload
 
 import dask.array
 import dask.dataframe
@@ -13,3 +13,5 @@ def rolling_repeated_median(y: dask.dataframe.Series, window: int) -> dask.dataf
 @overload
 def rolling_repeated_median(y: dask.dataframe.DataFrame,
                             window: int) -> dask.dataframe.DataFrame: ...
+def rolling_siegelslopes(y, window: int, *, min_periods: Optional[int] = ...,
+                         nan_policy: str = ...): ...

@@ -68,3 +68,14 @@ def test_dask_dataframe_and_series_keep_their_index_and_names(client, table):
 def test_bad_arguments(call, error):
     with pytest.raises(error, match="kelvara"):
         call()
+
+
+@pytest.mark.parametrize("nan_policy, min_periods", [("propagate", None), ("omit", 10)])
+def test_rolling_siegelslopes_has_the_in_memory_bits(client, table, nan_policy, min_periods):
+    chunks = ((1, 2, 60, 3, 700, 734), 2)
+    lazy = kelvara.dask.rolling_siegelslopes(da.from_array(table, chunks=chunks), WINDOW,
+                                             min_periods=min_periods, nan_policy=nan_policy)
+    slope, level = client.compute([lazy.slope, lazy.level], sync=True)
+    expected = kelvara.rolling_siegelslopes(table, WINDOW, min_periods=min_periods,
+                                            nan_policy=nan_policy)
+    assert same_bits(slope, expected.slope) and same_bits(level, expected.level)

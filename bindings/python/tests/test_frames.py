@@ -147,3 +147,20 @@ def test_kelvara_works_without_pandas_dask_and_tqdm():
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                           check=True)
     assert done.stdout == "[1.0, 1.5]\n" and "100% (4/4)" in done.stderr
+
+
+@pytest.mark.parametrize("nan_policy, min_periods", [("propagate", None), ("omit", 5)])
+def test_rolling_siegelslopes_of_a_dataframe_is_each_column_alone(table, nan_policy,
+                                                                  min_periods):
+    frame = pd.DataFrame(table, index=pd.date_range("2020-01-01", periods=len(table)),
+                         columns=[f"c{k}" for k in range(table.shape[1])])
+    result = kelvara.rolling_siegelslopes(frame, 40, min_periods=min_periods,
+                                          nan_policy=nan_policy, threads=3)
+    for part in (result.slope, result.level):
+        assert isinstance(part, pd.DataFrame)
+        assert part.index.equals(frame.index) and part.columns.equals(frame.columns)
+    for k, name in enumerate(frame.columns):
+        alone = kelvara.rolling_siegelslopes(np.ascontiguousarray(table[:, k]), 40,
+                                             min_periods=min_periods, nan_policy=nan_policy)
+        assert same_bits(result.slope[name].to_numpy(), alone.slope)
+        assert same_bits(result.level[name].to_numpy(), alone.level)

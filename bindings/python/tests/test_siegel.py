@@ -130,19 +130,30 @@ def test_nan_policies(method):
     lambda: kelvara.siegelslopes([1.0, 2.0], [1.0]),
     lambda: kelvara.siegelslopes([1.0, 2.0], method="median"),
     lambda: kelvara.siegelslopes([1.0, 2.0], nan_policy="ignore"),
-    lambda: kelvara.siegelslopes(["a", "b"]),
     lambda: kelvara.rolling_siegelslopes([1.0, 2.0, 3.0], 1),
     lambda: kelvara.rolling_siegelslopes([1.0, 2.0, 3.0], 2, min_periods=3),
     lambda: kelvara.rolling_siegelslopes([1.0, 2.0, 3.0], 2, min_periods=-1),
     lambda: kelvara.rolling_siegelslopes([1.0, 2.0, 3.0], 2, threads=0),
     lambda: kelvara.rolling_siegelslopes([1.0, 2.0, 3.0], 2, x=[1.0, 2.0]),
-    lambda: kelvara.rolling_siegelslopes(np.ones((3, 3)), 2),
+    lambda: kelvara.rolling_siegelslopes(np.ones((3, 3)), 2, x=np.arange(3.0)),
     lambda: kelvara.rolling_siegelslopes([1.0, np.nan, 3.0], 2, nan_policy="raise"),
-], ids=["lengths", "method", "nan policy", "strings", "window 1", "min_periods above window",
-        "negative min_periods", "no threads", "rolling lengths", "two-dimensional",
+], ids=["lengths", "method", "nan policy", "window 1", "min_periods above window",
+        "negative min_periods", "no threads", "rolling lengths", "two-dimensional with x",
         "raise on NaN"])
 def test_bad_arguments_raise_value_error(call):
     with pytest.raises(ValueError, match="kelvara: "):
+        call()
+
+
+@pytest.mark.parametrize("call", [
+    lambda: kelvara.siegelslopes(["a", "b"]),
+    lambda: kelvara.siegelslopes([1.0, 2.0], ["a", "b"]),
+    lambda: kelvara.siegelslopes([1.0 + 2j, 2.0]),
+    lambda: kelvara.rolling_siegelslopes(["a", "b", "c"], 2),
+    lambda: kelvara.rolling_siegelslopes([1.0, 2.0, 3.0], 2.0),
+], ids=["strings", "string x", "complex", "rolling strings", "float window"])
+def test_wrong_types_raise_type_error(call):
+    with pytest.raises(TypeError, match="kelvara"):
         call()
 
 
