@@ -31,7 +31,13 @@ constexpr std::int32_t kLongestStretch = 64;
 // Weight of the newest block in the running mean of windows from scratch.
 constexpr double kNewestWeight = 0.25;
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+std::uint64_t bitsOf(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool sameBits(double a, double b) { return bitsOf(a) == bitsOf(b); }
 
 std::int32_t firstStretch(std::int32_t n) {
     return n / kPointsPerStretch > kFirstStretch ? n / kPointsPerStretch : kFirstStretch;

@@ -93,54 +93,12 @@ double everyPointRepeatedMedian(const double* window, std::int32_t n,
     return repeatedMedianOfPointMedians(window, n, windowClass, pointMedians, slopes);
 }
 
-// The result of the first path that settles the window, any NaN as the
-// arithmetic left it.
-PathResult settledByPath(double* window, std::int32_t n, double* slopes,
-                         double* pointMedians, const Heap& heap);
-
-// Windows that the fast paths leave to every point's median, or, from the
-// large-window path's sizes, to the bracketed path: those with a huge
-// sample, equal infinities (NaN slopes) or any infinity, but no NaN.
-bool leftByFastPaths(const WindowClass& windowClass, std::int32_t n) {
-    if (windowClass.nanSample) return false;
-    return !windowClass.plainArithmetic || !windowClass.noNaNSlope ||
-           (!windowClass.finiteSamples && n >= kLargeWindowFallbackMinPoints);
-}
-
-// The window's result through the paths above with its extremes replaced by
-// proxies, where the proxies' checks hold (extreme_proxies.h); false
-// otherwise. window holds its own samples again on return.
-bool extremeProxiesRepeatedMedian(double* window, std::int32_t n,
-                                  const WindowClass& windowClass, double* slopes,
-                                  double* pointMedians, const Heap& heap, double* result) {
-    ExtremeProxies proxies{};
-    if (!planExtremeProxies(window, n, windowClass, slopes, &proxies)) return false;
-    placeProxies(window, proxies);
-    bool holds = proxyMediansAgree(window, n, proxies, slopes);
-    if (holds) {
-        *result = settledByPath(window, n, slopes, pointMedians, heap).slope;
-        holds = *result != 0.0 && !std::isnan(*result);
-    }
-    restoreExtremes(window, proxies);
-    return holds;
-}
-
-PathResult settledByPath(double* window, std::int32_t n, double* slopes,
-                         double* pointMedians, const Heap& heap) {
+// The paths for a classified window that is not constant, from the large
+// window's on, any NaN as the arithmetic left it.
+PathResult settledByClassPaths(const double* window, std::int32_t n,
+                               const WindowClass& windowClass, double* slopes,
+                               double* pointMedians, const Heap& heap) {
     double result = 0.0;
-    if (n <= kShortWindowMaxPoints &&
-        shortWindowRepeatedMedian(window, n, slopes, pointMedians, &result)) {
-        return {result, EstimatorPath::kShortWindow};
-    }
-    const WindowClass windowClass = classifyWindow(window, n);
-    if (windowClass.constant) {
-        return {constantWindowRepeatedMedian(n, pointMedians, slopes), EstimatorPath::kConstant};
-    }
-    if (leftByFastPaths(windowClass, n) &&
-        extremeProxiesRepeatedMedian(window, n, windowClass, slopes, pointMedians, heap,
-                                     &result)) {
-        return {result, EstimatorPath::kExtremeProxies};
-    }
     if (n >= kLargeWindowMinPoints &&
         largeWindowRepeatedMedian(window, n, slopes, pointMedians, heap, &result)) {
         return {result, EstimatorPath::kLargeWindow};
@@ -161,6 +119,68 @@ PathResult settledByPath(double* window, std::int32_t n, double* slopes,
     }
     return {everyPointRepeatedMedian(window, n, windowClass, slopes, pointMedians),
             fitsLanes(windowClass, n) ? EstimatorPath::kLanes : EstimatorPath::kEveryPoint};
+}
+
+// Windows that the fast paths leave to every point's median, or, from the
+// large-window path's sizes, to the bracketed path: those with a huge
+// sample, equal infinities (NaN slopes) or any infinity, but no NaN.
+bool leftByFastPaths(const WindowClass& windowClass, std::int32_t n) {
+    if (windowClass.nanSample) return false;
+    return !windowClass.plainArithmetic || !windowClass.noNaNSlope ||
+           (!windowClass.finiteSamples && n >= kLargeWindowFallbackMinPoints);
+}
+
+// The result of a window whose extremes proxies have taken: finite samples
+// below 2^1021, not all equal.
+double proxiedWindowSlope(const double* proxied, std::int32_t n, double* slopes,
+                          double* pointMedians, const Heap& heap) {
+    double result = 0.0;
+    if (n <= kShortWindowMaxPoints &&
+        shortWindowRepeatedMedian(proxied, n, slopes, pointMedians, &result)) {
+        return result;
+    }
+    return settledByClassPaths(proxied, n, classifyWindow(proxied, n), slopes, pointMedians,
+                               heap)
+        .slope;
+}
+
+// The window's result through the paths above with its extremes replaced by
+// proxies, where the proxies' checks hold (extreme_proxies.h); false
+// otherwise. window holds its own samples again on return.
+bool extremeProxiesRepeatedMedian(double* window, std::int32_t n,
+                                  const WindowClass& windowClass, double* slopes,
+                                  double* pointMedians, const Heap& heap, double* result) {
+    ExtremeProxies proxies{};
+    if (!planExtremeProxies(window, n, windowClass, slopes, &proxies)) return false;
+    placeProxies(window, proxies);
+    bool holds = proxyMediansAgree(window, n, proxies, slopes);
+    if (holds) {
+        *result = proxiedWindowSlope(window, n, slopes, pointMedians, heap);
+        holds = *result != 0.0 && !std::isnan(*result);
+    }
+    restoreExtremes(window, proxies);
+    return holds;
+}
+
+// The result of the first path that settles the window, any NaN as the
+// arithmetic left it.
+PathResult settledByPath(double* window, std::int32_t n, double* slopes,
+                         double* pointMedians, const Heap& heap) {
+    double result = 0.0;
+    if (n <= kShortWindowMaxPoints &&
+        shortWindowRepeatedMedian(window, n, slopes, pointMedians, &result)) {
+        return {result, EstimatorPath::kShortWindow};
+    }
+    const WindowClass windowClass = classifyWindow(window, n);
+    if (windowClass.constant) {
+        return {constantWindowRepeatedMedian(n, pointMedians, slopes), EstimatorPath::kConstant};
+    }
+    if (leftByFastPaths(windowClass, n) &&
+        extremeProxiesRepeatedMedian(window, n, windowClass, slopes, pointMedians, heap,
+                                     &result)) {
+        return {result, EstimatorPath::kExtremeProxies};
+    }
+    return settledByClassPaths(window, n, windowClass, slopes, pointMedians, heap);
 }
 
 }  // namespace
