@@ -8,12 +8,17 @@
 // time / rolling time).
 //
 // usage: kelvara_series_bench [--kind NAME] [rounds [windowSize...]]
+//
+// Series with gaps: kelvara_series_bench --gaps [rounds] times the rolling
+// function on cents walks with one NaN or one largest double in every 100
+// or 1,000 samples against the same walks clean (marked / clean).
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +137,55 @@ bool benchSize(const Functions& f, const kelvara_test::WindowKind& kind, std::in
     return same;
 }
 
+// Series with gaps: a cents walk with every period-th sample replaced by a
+// marker (a NaN, the largest double), against the same walk clean.
+struct Gap {
+    const char* name;
+    double marker;
+    std::int32_t period;
+};
+
+const Gap kGaps[] = {
+    {"1 NaN in 100", std::numeric_limits<double>::quiet_NaN(), 100},
+    {"1 NaN in 1,000", std::numeric_limits<double>::quiet_NaN(), 1000},
+    {"1 DBL_MAX in 100", std::numeric_limits<double>::max(), 100},
+    {"1 DBL_MAX in 1,000", std::numeric_limits<double>::max(), 1000},
+};
+
+constexpr std::int32_t kGapSizes[] = {20, 64, 256, 1024};
+
+// Medians over rounds of the rolling call's time on the series with each
+// gap over its time on the clean series, alternating them in rounds.
+bool benchGaps(const Functions& f, int rounds) {
+    std::printf("| window |");
+    for (const Gap& gap : kGaps) std::printf(" %s: marked / clean |", gap.name);
+    std::printf("\n|---|---|---|---|---|\n");
+    for (const std::int32_t n : kGapSizes) {
+        const std::int32_t count = std::max(20000, 40 * n);
+        std::mt19937_64 rng(static_cast<std::uint64_t>(n) * 7u + 1);
+        Series clean{std::vector<double>(5, 0.0), count};
+        const auto samples = kelvara_test::window_kinds::centsWalk(rng, static_cast<std::size_t>(count));
+        clean.padded.insert(clean.padded.end(), samples.begin(), samples.end());
+        std::vector<double> out(static_cast<std::size_t>(count));
+        std::printf("| %d |", n);
+        for (const Gap& gap : kGaps) {
+            Series marked = clean;
+            for (std::int32_t i = gap.period / 2; i < count; i += gap.period) {
+                marked.padded[static_cast<std::size_t>(i) + 5] = gap.marker;
+            }
+            std::vector<double> ratios;
+            for (int round = 0; round < rounds; ++round) {
+                const double cleanTime = byRolling(f, clean, n, out.data());
+                ratios.push_back(byRolling(f, marked, n, out.data()) / cleanTime);
+            }
+            std::printf(" %.2f |", median(ratios));
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+    return true;
+}
+
 const kelvara_test::WindowKind* findKind(const char* name) {
     for (const auto& kind : kelvara_test::hostWindowKinds()) {
         if (std::strcmp(kind.name, name) == 0) return &kind;
@@ -154,6 +208,10 @@ int main(int argc, char** argv) {
                       resolve<KelvaraStreamPushFn>(series, "kelvaraStreamPush"),
                       resolve<KelvaraStreamDestroyFn>(series, "kelvaraStreamDestroy")};
     int arg = 1;
+    if (arg < argc && std::strcmp(argv[arg], "--gaps") == 0) {
+        const int rounds = arg + 1 < argc ? std::max(1, std::atoi(argv[arg + 1])) : 3;
+        return benchGaps(f, rounds) ? 0 : 1;
+    }
     const kelvara_test::WindowKind* kind = findKind("walk");
     if (arg + 1 < argc && std::strcmp(argv[arg], "--kind") == 0) {
         kind = findKind(argv[arg + 1]);
