@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <thread>
 
 #include "host_cases.h"
@@ -25,6 +26,17 @@ KelvaraRepeatedMedianFn exported() {
 
 const std::vector<double> kSquares = {0, 1, 4, 9, 16, 25, 36, 49, 64, 81};
 const std::vector<double> kLine = {-8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12};
+
+// count samples of the line 100 - 2 p with value at the given positions:
+// read from the first element, a window of them has slope 2 with up to a
+// few such outliers (-2 read from the last).
+std::vector<double> lineWith(std::size_t count, std::initializer_list<std::size_t> at,
+                             double value) {
+    std::vector<double> samples(count);
+    for (std::size_t p = 0; p < count; ++p) samples[p] = 100.0 - 2.0 * static_cast<double>(p);
+    for (const std::size_t p : at) samples[p] = value;
+    return samples;
+}
 
 std::vector<HostCase> hostCases() {
     return {
@@ -52,6 +64,11 @@ std::vector<HostCase> hostCases() {
         {"opposite infinities", {kInf, -kInf, kInf, 2, 3, 4, 5}, 0, 4, 0, kInf},
         {"differences beyond the double range",
          {kMax, -kMax, kMax / 2, -kMax, 0, 0, 0}, 0, 4, 0, 0x1.d555555555555p+1022},
+        {"a host's empty value in a line", lineWith(13, {3}, kMax), 0, 12, 0, 2.0},
+        {"three empty values in a line, front at the end", lineWith(41, {5, 6, 30}, kMax), 1,
+         40, 0, -2.0},
+        {"empty values in a long line", lineWith(501, {7, 250}, -kMax), 0, 500, 0, 2.0},
+        {"equal infinities in a line", lineWith(301, {10, 200}, kInf), 0, 300, 0, 2.0},
         {"rejected: window of 1", kLine, 0, 1, 0, 0.0},
         {"rejected: negative window", kLine, 0, -5, 0, 0.0},
         {"rejected: five samples", {1, 2, 3, 4, 5}, 0, 2, 0, 0.0},
