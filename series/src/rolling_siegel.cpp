@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "chunk_threads.h"
 #include "core/series_core.h"
 
 namespace kelvara {
@@ -37,32 +38,8 @@ void computeChunk(const Chunk& chunk) {
     }
 }
 
-void* chunkThread(void* argument) {
-    const DefaultFloatEnvironment environment;
-    computeChunk(*static_cast<const Chunk*>(argument));
-    return nullptr;
-}
-
 std::int32_t chunkCount(std::int32_t ends, std::int32_t threads) {
     return std::max(1, std::min(threads, ends / kMinimumChunkEnds));
-}
-
-// Chunks [1, count) on worker threads (or here, where one cannot be
-// started), chunk 0 on this thread.
-void computeChunks(const Chunk* chunks, std::int32_t count, pthread_t* workers,
-                   bool* started) {
-    for (std::int32_t c = 1; c < count; ++c) {
-        void* const argument = const_cast<Chunk*>(&chunks[c]);
-        started[c] = pthread_create(&workers[c], nullptr, chunkThread, argument) == 0;
-    }
-    computeChunk(chunks[0]);
-    for (std::int32_t c = 1; c < count; ++c) {
-        if (started[c]) {
-            pthread_join(workers[c], nullptr);
-        } else {
-            computeChunk(chunks[c]);
-        }
-    }
 }
 
 // With x null: the rolling function's slope of every whole window into
@@ -100,7 +77,7 @@ RollingOutcome rollingSiegel(const PointSeries& series, const WindowRule& rule,
             chunks[c] = {&series, &rule, begin, end, slopes, levels,
                          scratch + static_cast<std::size_t>(c) * scratchDoubles, rows};
         }
-        computeChunks(chunks, count, workers, started);
+        computeChunksOnThreads<Chunk, computeChunk>(chunks, count, workers, started);
     }
     std::free(started);
     std::free(workers);

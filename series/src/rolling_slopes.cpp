@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "chunk_threads.h"
 #include "core/series_core.h"
 #include "adaptive_windows.h"
 
@@ -31,13 +32,6 @@ void computeChunk(const Chunk& chunk) {
     }
 }
 
-// A worker thread computes in the default environment of its own MXCSR.
-void* chunkThread(void* argument) {
-    const DefaultFloatEnvironment environment;
-    computeChunk(*static_cast<const Chunk*>(argument));
-    return nullptr;
-}
-
 std::int32_t chunkCount(std::int32_t windows, std::int32_t n, std::int32_t threads) {
     const std::int32_t worthwhile = std::max(1, windows / std::max(n, kMinimumChunkWindows));
     return std::min(threads, worthwhile);
@@ -52,24 +46,6 @@ Chunk makeChunk(const double* series, std::int32_t windows, std::int32_t n,
         static_cast<std::int32_t>(static_cast<std::int64_t>(windows) * (c + 1) / chunks);
     return {new (state) AdaptiveWindows(n, end - begin), series + begin, slopes + begin,
             end - begin};
-}
-
-// Runs chunks[1, count) on worker threads (or here, where one cannot be
-// started) and chunks[0] on this thread.
-void computeChunks(const Chunk* chunks, std::int32_t count, pthread_t* workers,
-                   bool* started) {
-    for (std::int32_t c = 1; c < count; ++c) {
-        void* const argument = const_cast<Chunk*>(&chunks[c]);
-        started[c] = pthread_create(&workers[c], nullptr, chunkThread, argument) == 0;
-    }
-    computeChunk(chunks[0]);
-    for (std::int32_t c = 1; c < count; ++c) {
-        if (started[c]) {
-            pthread_join(workers[c], nullptr);
-        } else {
-            computeChunk(chunks[c]);
-        }
-    }
 }
 
 }  // namespace
@@ -90,7 +66,9 @@ RollingOutcome rollingSlopes(const double* series, std::int32_t windows,
         chunks[made] = makeChunk(series, windows, n, slopes, made, count, &states[made]);
         ready = chunks[made].state->ready();
     }
-    if (ready && made > 0) computeChunks(chunks, count, workers, started);
+    if (ready && made > 0) {
+        computeChunksOnThreads<Chunk, computeChunk>(chunks, count, workers, started);
+    }
     for (std::int32_t c = 0; c < made; ++c) chunks[c].state->~AdaptiveWindows();
     std::free(started);
     std::free(workers);
