@@ -22,34 +22,21 @@ anything else array-like is converted once (kelvara._frames says how).
 """
 
 import ctypes
-import os
 
 import numpy as np
 
-from . import _chunks, _frames
+from . import _chunks, _frames, _native
 from ._version import __version__  # written by the build from include/kelvara.h
 from ._siegel import rolling_siegelslopes, siegelslopes
 
 __all__ = ["repeated_median", "rolling_repeated_median", "siegelslopes", "rolling_siegelslopes"]
 
-_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libkelvara_series.so")
 _OK, _OUT_OF_MEMORY = 0, 2
 _FLOAT64 = np.dtype(np.float64)
 
-
-def _load():
-    try:
-        library = ctypes.CDLL(_LIBRARY)
-    except OSError as error:
-        raise ImportError(f"kelvara: cannot load its native library {_LIBRARY}: {error}") from error
-    rolling = library.kelvaraRollingSlopes
-    rolling.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32,
-                        ctypes.c_void_p]
-    rolling.restype = ctypes.c_int32
-    return rolling
-
-
-_rolling_slopes = _load()
+_rolling_slopes = _native.function(
+    "kelvaraRollingSlopes",
+    [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32, ctypes.c_void_p])
 
 
 def _positive_int(value, name, smallest):

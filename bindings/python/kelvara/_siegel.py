@@ -9,11 +9,10 @@ released.
 
 import collections
 import ctypes
-import os
 
 import numpy as np
 
-from . import _chunks, _frames
+from . import _chunks, _frames, _native
 
 __all__ = ["siegelslopes", "rolling_siegelslopes", "SiegelslopesResult",
            "RollingSiegelslopesResult"]
@@ -22,7 +21,6 @@ SiegelslopesResult = collections.namedtuple("SiegelslopesResult", ("slope", "int
 RollingSiegelslopesResult = collections.namedtuple("RollingSiegelslopesResult",
                                                    ("slope", "level"))
 
-_LIBRARY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "libkelvara_series.so")
 _OK, _OUT_OF_MEMORY = 0, 2
 _METHODS = {"hierarchical": 0, "separate": 1}
 _PROPAGATE, _OMIT = 1, 2
@@ -30,23 +28,13 @@ _NAN_POLICIES = ("propagate", "omit", "raise")
 _INT32_MAX = 2**31 - 1
 
 
-def _load():
-    try:
-        library = ctypes.CDLL(_LIBRARY)
-    except OSError as error:
-        raise ImportError(f"kelvara: cannot load its native library {_LIBRARY}: {error}") from error
-    line = library.kelvaraSiegelSlopes
-    line.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32,
-                     ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_double)]
-    line.restype = ctypes.c_int32
-    rolling = library.kelvaraRollingSiegelSlopes
-    rolling.argtypes = [ctypes.c_void_p, ctypes.c_void_p] + [ctypes.c_int32] * 5 + \
-        [ctypes.c_void_p, ctypes.c_void_p]
-    rolling.restype = ctypes.c_int32
-    return line, rolling
-
-
-_siegel_slopes, _rolling_siegel_slopes = _load()
+_siegel_slopes = _native.function(
+    "kelvaraSiegelSlopes",
+    [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32,
+     ctypes.POINTER(ctypes.c_double), ctypes.POINTER(ctypes.c_double)])
+_rolling_siegel_slopes = _native.function(
+    "kelvaraRollingSiegelSlopes",
+    [ctypes.c_void_p, ctypes.c_void_p] + [ctypes.c_int32] * 5 + [ctypes.c_void_p] * 2)
 
 
 def _values(values, name):

@@ -110,7 +110,7 @@ def test_chunked_calls_give_the_bits_of_one_native_call(window, threads):
     native call over the whole series."""
     y = cents_walk(np.random.default_rng(window), 30_000)
     y[[5, 10_000, 10_001, 25_000]] = np.nan
-    whole = ctypes.CDLL(kelvara._LIBRARY).kelvaraRollingSlopes
+    whole = ctypes.CDLL(kelvara._native.LIBRARY).kelvaraRollingSlopes
     whole.argtypes = [ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32, ctypes.c_int32,
                       ctypes.c_void_p]
     expected = np.full(len(y), np.nan)
