@@ -260,8 +260,9 @@ TEST(SlopeCounting, CountsEveryPointsSlopesBelowTheThreshold) {
 }
 
 // The counts of one pass at t against the plain count of every point, each
-// point seen once.
-void expectPassCounts(const std::vector<double>& window, double t, const std::string& name) {
+// point seen once; a pass refused as too tied fails unless mayRefuse.
+void expectPassCounts(const std::vector<double>& window, double t, const std::string& name,
+                      bool mayRefuse = true) {
     const std::size_t n = window.size();
     const auto count = static_cast<std::int32_t>(n);
     kelvara::ComparableWindow comparable{0.0, false, 0};
@@ -274,7 +275,10 @@ void expectPassCounts(const std::vector<double>& window, double t, const std::st
                                      comparable.differencesExact, keys.data(), spareKeys.data(),
                                      points.data(), sparePoints.data()};
     const kelvara::CountedPoint* counted = kelvara::countSlopesBelow(pass, t);
-    if (counted == nullptr) return;  // too tied at t: refused, not wrong
+    if (counted == nullptr) {  // too tied at t: refused, not wrong
+        EXPECT_TRUE(mayRefuse) << name << ": refused at t = " << std::hexfloat << t;
+        return;
+    }
     std::vector<int> seen(n, 0);
     for (std::size_t k = 0; k < n; ++k) {
         const auto j = static_cast<std::size_t>(counted[k].position);
@@ -451,19 +455,8 @@ TEST(LargeWindowPath, TakesTiedLevelsWithAZeroMiddle) {
             for (auto& v : window) v = levels[static_cast<std::size_t>(rng() % levels.size())];
             window[n / 3] = 1e6;
             const auto count = static_cast<std::int32_t>(n);
-            kelvara::ComparableWindow comparable{0.0, false, 0};
-            ASSERT_TRUE(kelvara::windowSlopesAreComparable(window.data(), count, &comparable));
-            std::vector<double> keys(n);
-            std::vector<double> spareKeys(n);
-            std::vector<kelvara::CountedPoint> points(n);
-            std::vector<kelvara::CountedPoint> sparePoints(n);
-            const kelvara::CountingPass pass{window.data(), count, comparable.magnitude,
-                                             comparable.differencesExact, keys.data(),
-                                             spareKeys.data(), points.data(),
-                                             sparePoints.data()};
-            EXPECT_NE(kelvara::countSlopesBelow(pass, kelvara::kMinSlopeThreshold), nullptr)
-                << "n = " << n << ", " << levels.size() << " levels";
-            expectPassCounts(window, kelvara::kMinSlopeThreshold, "tied levels");
+            expectPassCounts(window, kelvara::kMinSlopeThreshold,
+                             "tied levels, n = " + std::to_string(n), false);
             std::vector<double> slopes(n);
             std::vector<double> pointMedians(n);
             double got = 0.0;
