@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "chunk_threads.h"
@@ -43,12 +44,30 @@ std::int32_t chunkCount(std::int32_t ends, std::int32_t threads) {
 }
 
 // With x null: the rolling function's slope of every whole window into
-// slopes[window - 1, count).
+// slopes[window - 1, count), every window that needs it. As the export
+// would give it, all of them; under the other policies a window that holds
+// a NaN is refused or computed from its kept points, so only the stretches
+// of rows without a NaN are rolled over (a window with a NaN is the one
+// path's slowest).
 RollingOutcome wholeWindowSlopes(const PointSeries& series, const WindowRule& rule,
                                  std::int32_t threads, double* slopes) {
     if (series.x != nullptr || series.count < rule.window) return RollingOutcome::done;
-    return rollingSlopes(series.y, series.count - rule.window + 1, rule.window, threads,
-                         slopes + rule.window - 1);
+    if (rule.policy == NaNPolicy::asExport) {
+        return rollingSlopes(series.y, series.count - rule.window + 1, rule.window, threads,
+                             slopes + rule.window - 1);
+    }
+    std::int32_t begin = 0;
+    while (begin < series.count) {
+        std::int32_t end = begin;
+        while (end < series.count && !std::isnan(series.y[end])) ++end;
+        if (end - begin >= rule.window &&
+            rollingSlopes(series.y + begin, end - begin - rule.window + 1, rule.window, threads,
+                          slopes + begin + rule.window - 1) != RollingOutcome::done) {
+            return RollingOutcome::outOfMemory;
+        }
+        begin = end + 1;
+    }
+    return RollingOutcome::done;
 }
 
 }  // namespace
