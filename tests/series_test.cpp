@@ -181,6 +181,17 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
                   stretches.begin() + static_cast<std::ptrdiff_t>(begin + 230),
                   stretches[begin]);
     }
+    // Runs of gaps: NaN, empty values (the largest double) and infinities
+    // side by side; sliding windows meet each at their first and at their
+    // last sample.
+    std::vector<double> runs = window_kinds::centsWalk(rng, 1000);
+    for (std::size_t i = 100; i < 103; ++i) runs[i] = kNaN;
+    runs[300] = runs[301] = kMax;
+    runs[500] = kInf;
+    runs[501] = -kInf;
+    runs[700] = kNaN;
+    runs[701] = kMax;
+    runs[702] = kNaN;
     std::vector<double> zeros(400, 0.0);
     for (std::size_t i = 0; i < zeros.size(); i += 3) zeros[i] = -0.0;
     const struct {
@@ -193,6 +204,7 @@ TEST(SeriesModule, SpecialSeriesAsTheExportGivesThem) {
         {"steps of one cent", window_kinds::centsWalkFrom(rng, 1200, 100000, 1)},
         {"a trend that turns", turning},
         {"flat stretches longer than the window", stretches},
+        {"runs of NaN, empty values and infinities", runs},
     };
     for (const auto& c : cases) {
         for (std::int32_t n : {2, 5, 40, 64, 65, 150}) {
