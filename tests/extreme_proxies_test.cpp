@@ -74,6 +74,8 @@ const ExtremeSet kExtremeSets[] = {
     {"two adjacent +inf", {kInf}, 2, Placement::kAdjacent, false},
     {"2^1021 and -2^1021", {0x1p1021, -0x1p1021}, 2, Placement::kRandom, false},
     {"eight mixed", {kMax, kInf, -0x1p1021, -kMax}, 8, Placement::kRandom, false},
+    {"thirty empty values", {kMax}, 30, Placement::kRandom, false},
+    {"thirty-three empty values, one too many", {kMax}, 33, Placement::kAdjacent, false},
 };
 
 std::vector<std::size_t> positionsFor(const ExtremeSet& set, std::size_t n,

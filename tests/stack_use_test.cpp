@@ -75,6 +75,13 @@ TEST(Module, StaysWithinItsStackPromise) {
                           2048U}) {
         for (const WindowKind& kind : hostWindowKinds()) windows.push_back(kind.generate(rng, n));
     }
+    // The most empty values the proxies take, and at 2,048 points the
+    // large-window path beneath them.
+    for (std::size_t n : {64U, 300U, 2048U}) {
+        auto window = window_kinds::centsWalk(rng, n);
+        for (std::size_t k = 0; k < 32; ++k) window[(k * 37 + 5) % n] = kMax;
+        windows.push_back(window);
+    }
     const std::size_t touched = stackTouchedBy(windows);
     ASSERT_GT(touched, 0U) << "the painted thread did not start";
     EXPECT_LT(touched - baseline, kPromisedStackBytes)

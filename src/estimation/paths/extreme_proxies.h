@@ -35,8 +35,9 @@
 
 namespace kelvara {
 
-// Windows with more extremes than this take the other paths.
-constexpr std::int32_t kMaxProxiedExtremes = 8;
+// Windows with more extremes than this take the other paths (a window of
+// 1,024 bars with an empty value in every hundredth holds ten).
+constexpr std::int32_t kMaxProxiedExtremes = 32;
 
 // The extremes of a window and their proxies.
 struct ExtremeProxies {
