@@ -5,12 +5,13 @@
 // magnitude >= 2^1021, where a difference of two samples may overflow. A
 // window without them has only finite slopes, none NaN.
 
-#include <cmath>
 #include <cstdint>
+
+#include "core/series_core.h"
 
 namespace kelvara {
 
-inline bool isSpecialSample(double sample) { return !(std::fabs(sample) < 0x1p1021); }
+inline bool isSpecialSample(double sample) { return isExtremeSample(sample); }
 
 inline std::int32_t countSpecialSamples(const double* first, std::int32_t n) {
     std::int32_t count = 0;

@@ -139,8 +139,7 @@ double proxiedWindowSlope(const double* proxied, std::int32_t n, double* slopes,
         shortWindowRepeatedMedian(proxied, n, slopes, pointMedians, &result)) {
         return result;
     }
-    return settledByClassPaths(proxied, n, classifyWindow(proxied, n), slopes, pointMedians,
-                               heap)
+    return settledByClassPaths(proxied, n, kProxiedWindowClass, slopes, pointMedians, heap)
         .slope;
 }
 

@@ -5,6 +5,7 @@
 // touches them, so no sample can raise a floating-point exception here).
 // Windows have n >= 2 samples.
 
+#include <cmath>
 #include <cstdint>
 
 namespace kelvara {
@@ -28,6 +29,10 @@ struct WindowClass {
 };
 
 WindowClass classifyWindow(const double* window, std::int32_t n);
+
+// Whether a sample is not finite below 2^1021 in magnitude: what a window
+// of plainArithmetic and finiteSamples has none of.
+inline bool isExtremeSample(double sample) { return !(std::fabs(sample) < 0x1p1021); }
 
 // The two classes the short-window path asks for, in a shorter pass.
 struct ShortWindowClass {

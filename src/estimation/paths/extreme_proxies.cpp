@@ -8,6 +8,7 @@
 namespace kelvara {
 namespace {
 
+// Bounds that no ordinary sample reaches.
 constexpr double kExtremeMagnitude = 0x1p1021;
 // Proxies stay below this, so that the proxied window is one that every
 // path takes (the large-window path's limit).
@@ -31,8 +32,6 @@ constexpr double kAbsorbingFactor = 0x1p55;
 
 constexpr std::uint64_t kExponentMask = 0x7FF0000000000000u;
 constexpr std::uint64_t kExponentStep = 0x0010000000000000u;
-
-bool isExtreme(double value) { return !(std::fabs(value) < kExtremeMagnitude); }
 
 // At most this many values at either end of count sorted values leave its
 // middle ones in place.
@@ -102,7 +101,7 @@ bool planExtremeProxies(const double* window, std::int32_t n, const WindowClass&
     double highest = -kExtremeMagnitude;
     for (std::int32_t p = 0; p < n; ++p) {
         const double value = window[p];
-        if (isExtreme(value)) {
+        if (isExtremeSample(value)) {
             if (proxies->count == kMaxProxiedExtremes) return false;
             proxies->positions[proxies->count] = p;
             proxies->extremes[proxies->count] = value;
@@ -147,12 +146,9 @@ void restoreExtremes(double* window, const ExtremeProxies& proxies) {
 bool proxyMediansAgree(const double* proxied, std::int32_t n, const ExtremeProxies& proxies,
                        double* slopes) {
     if (proxies.mirrored) return true;
-    // Every sample finite below 2^1021 now, and not all equal (a proxy
-    // exceeds every ordinary sample).
-    const WindowClass proxiedClass{true, true, false, true, false};
     for (std::int32_t k = 0; k < proxies.count; ++k) {
         const double median =
-            pointMedianValue(proxied, n, proxies.positions[k], proxiedClass, slopes);
+            pointMedianValue(proxied, n, proxies.positions[k], kProxiedWindowClass, slopes);
         const double extremeMedian = proxies.medians[k];
         const bool sameValue = median == extremeMedian;
         const bool bothBeyond = std::fabs(extremeMedian) > proxies.ordinaryRange &&

@@ -57,6 +57,10 @@ struct ExtremeProxies {
 bool planExtremeProxies(const double* window, std::int32_t n, const WindowClass& windowClass,
                         double* slopes, ExtremeProxies* proxies);
 
+// The class of every proxied window: finite samples below 2^1021, not all
+// equal (a proxy exceeds every ordinary sample).
+constexpr WindowClass kProxiedWindowClass{true, true, false, true, false};
+
 // Puts each extreme's proxy in its place, and back again.
 void placeProxies(double* window, const ExtremeProxies& proxies);
 void restoreExtremes(double* window, const ExtremeProxies& proxies);
